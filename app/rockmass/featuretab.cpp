@@ -106,6 +106,8 @@ QList<FeatureTab*> installRockMassTabs(ZvGui* page, voduzavavedur::ModelData* mo
         page, FeatureTab::tr("Seam"), QStringLiteral("seam"),
         [](voduzavavedur::ModelData* m, bool fieldUnits) { return new SeamGuiItem(m, fieldUnits, nullptr); }, model,
         features, 1);
+    features->setTabIcon(features->indexOf(joints), ZvGui::tabIcon(*features, setuppictures::kJointsTab));
+    features->setTabIcon(features->indexOf(seams), ZvGui::tabIcon(*features, setuppictures::kSeamTab));
     features->setCurrentIndex(0);
     FeatureTab* resolution = FeatureTab::install(
         page, FeatureTab::tr("Resolution"), QStringLiteral("resolutionSpec"),

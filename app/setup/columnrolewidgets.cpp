@@ -79,8 +79,8 @@ void DropTableView::dropEvent(QDropEvent* event) {
     event->acceptProposedAction();
 }
 
-std::optional<std::vector<TextTableLine>> readTextTable(QWidget* parent, const QString& text, int count,
-                                                        const QRegularExpression& separators) {
+std::vector<TextTableLine> readTextTable(QWidget* parent, const QString& text, int count,
+                                         const QRegularExpression& separators) {
     std::vector<TextTableLine> lines;
     QString body = text;
     QTextStream in(&body);
@@ -99,7 +99,7 @@ std::optional<std::vector<TextTableLine>> readTextTable(QWidget* parent, const Q
                     .arg(count)
                     .arg(values.size()),
                 QMessageBox::Yes | QMessageBox::No);
-            if (answer != QMessageBox::Yes) return std::nullopt;
+            if (answer != QMessageBox::Yes) break;
         }
         lines.push_back({lineNumber, std::move(values)});
     }

@@ -8,7 +8,6 @@
 #include <QStringList>
 #include <QTableView>
 
-#include <optional>
 #include <vector>
 
 class QMimeData;
@@ -61,10 +60,10 @@ struct TextTableLine {
 
 // Splits a pasted or read text table into lines of values at the separators. A line with other
 // than `count` values asks whether to go on ("Error reading data") and is kept if the user says
-// so; a short last line (a trailing blank line among them) is left out. Nothing when the user
-// stops.
-std::optional<std::vector<TextTableLine>> readTextTable(QWidget* parent, const QString& text, int count,
-                                                        const QRegularExpression& separators);
+// so; a short last line (a trailing blank line among them) is left out. When the user stops, the
+// lines before the one asked about are what the table holds.
+std::vector<TextTableLine> readTextTable(QWidget* parent, const QString& text, int count,
+                                         const QRegularExpression& separators);
 
 // Tells that the value in a column of a line is not a number and that nothing was imported.
 void warnNotANumber(QWidget* parent, const TextTableLine& line, int column, const QString& role);

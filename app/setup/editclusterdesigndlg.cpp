@@ -1,5 +1,6 @@
 #include "editclusterdesigndlg.h"
 
+#include "datasetchanges.h"
 #include "datasetitemimport.h"
 #include "editclusterdesignitem.h"
 #include "ui_editclusterdesigndlg.h"
@@ -37,11 +38,17 @@ void EditClusterDesignDlg::on_deleteBt_clicked() { item_->deleteSelectedRows(); 
 void EditClusterDesignDlg::on_addBt_clicked() { item_->add(); }
 
 void EditClusterDesignDlg::on_importBt_clicked() {
-    importFromDataset(this, model_->useFieldUnits, [this](voduzavavedur::ModelData& read) {
+    bool added = false;
+    importFromDataset(this, model_->useFieldUnits, [this, &added](voduzavavedur::ModelData& read) {
         copyNamedItems(
             read.clusterDesigns, model_->clusterDesigns,
             [](const std::string& key) { return QString::fromStdString(key); },
             [](voduzavavedur::ClusterDesign& d, const QString& name) { d.name = name.toStdString(); },
-            [this](const voduzavavedur::ClusterDesign& d) { item_->appendRecordRow(d); });
+            [this, &added](const voduzavavedur::ClusterDesign& d) {
+                item_->appendRecordRow(d);
+                added = true;
+            });
     });
+    // The designs taken in are part of the dataset now; a dataset without designs adds none.
+    if (added) DatasetChanges::markChanged();
 }

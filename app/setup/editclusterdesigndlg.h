@@ -1,7 +1,7 @@
 #pragma once
 // The cluster designs of the model in one table: add, edit (double click), delete, clone and
 // the import of designs from another dataset.  Every change goes straight into the
-// model description; "Close" only closes.
+// model description and marks the dataset changed; "Close" only closes.
 
 #include <QDialog>
 

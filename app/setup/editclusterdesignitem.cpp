@@ -1,6 +1,7 @@
 #include "editclusterdesignitem.h"
 
 #include "clusterdesigndlg.h"
+#include "datasetchanges.h"
 #include "itemtext.h"
 
 #include "modeldata/modeldata.h"
@@ -20,6 +21,13 @@ EditClusterDesignItem::EditClusterDesignItem(voduzavavedur::ModelData* model, bo
 
 EditClusterDesignItem::~EditClusterDesignItem() {
     if (changed_) emit clusterDesignPropertyChanged();
+}
+
+void EditClusterDesignItem::noteChanged() {
+    changed_ = true;
+    // The designs are part of the dataset: a change is unsaved work at once, whatever the
+    // dialog does afterwards.
+    DatasetChanges::markChanged();
 }
 
 void EditClusterDesignItem::setView(QWidget* view) {
@@ -56,7 +64,7 @@ void EditClusterDesignItem::add() {
     if (dialog.exec() != QDialog::Accepted) return;
     appendRecordRow(design);
     model_->clusterDesigns.emplace(design.name, design);
-    changed_ = true;
+    noteChanged();
 }
 
 void EditClusterDesignItem::editRow(const QModelIndex& index) {
@@ -70,28 +78,28 @@ void EditClusterDesignItem::editRow(const QModelIndex& index) {
     if (dialog.exec() != QDialog::Accepted) return;
     tableModel()->insertRow(row, recordRow(found->second));
     tableModel()->removeRow(row + 1);
-    changed_ = true;
     if (found->second.name != name) {
         voduzavavedur::ClusterDesign renamed = found->second;
         model_->clusterDesigns.erase(found);
         model_->clusterDesigns[renamed.name] = renamed;
     }
+    noteChanged();
 }
 
 void EditClusterDesignItem::deleteSelectedRows() {
     QList<int> selected = selectedRows();
     std::sort(selected.begin(), selected.end(), std::greater<int>());
-    if (!selected.isEmpty()) changed_ = true;
     for (int row : selected) {
         model_->clusterDesigns.erase(nameAt(row).toStdString());
         tableModel()->removeRow(row);
     }
+    if (!selected.isEmpty()) noteChanged();
 }
 
 void EditClusterDesignItem::cloneSelectedRows() {
     QList<int> selected = selectedRows();
     std::sort(selected.begin(), selected.end(), std::greater<int>());
-    if (!selected.isEmpty()) changed_ = true;
+    bool cloned = false;
     for (int row : selected) {
         auto found = model_->clusterDesigns.find(nameAt(row).toStdString());
         if (found == model_->clusterDesigns.end()) continue;
@@ -99,5 +107,7 @@ void EditClusterDesignItem::cloneSelectedRows() {
         copy.name = cloneName(QString::fromStdString(found->second.name)).toStdString();
         appendRecordRow(copy);
         model_->clusterDesigns[copy.name] = copy;
+        cloned = true;
     }
+    if (cloned) noteChanged();
 }

@@ -14,7 +14,8 @@ class EditClusterDesignItem : public QObject, public GuiItem {
     Q_OBJECT
 public:
     EditClusterDesignItem(voduzavavedur::ModelData* model, bool fieldUnits, QObject* parent);
-    // Emits clusterDesignPropertyChanged when a design was changed.
+    // Emits clusterDesignPropertyChanged when a design was changed.  Every change marks the
+    // dataset changed as it is made.
     ~EditClusterDesignItem() override;
 
     void setView(QWidget* view) override;
@@ -36,5 +37,7 @@ public slots:
     void editRow(const QModelIndex& index) override;
 
 private:
+    void noteChanged();
+
     bool changed_ = false;
 };

@@ -1,5 +1,6 @@
 #include "editpumpingscheduledlg.h"
 
+#include "datasetchanges.h"
 #include "datasetitemimport.h"
 #include "editpumpingscheduleitem.h"
 #include "pumpingscheduleimportdlg.h"
@@ -38,13 +39,19 @@ void EditPumpingScheduleDlg::on_deleteBt_clicked() { item_->deleteSelectedRows()
 void EditPumpingScheduleDlg::on_addBt_clicked() { item_->add(); }
 
 void EditPumpingScheduleDlg::on_importBt_clicked() {
-    importFromDataset(this, model_->useFieldUnits, [this](voduzavavedur::ModelData& read) {
+    bool added = false;
+    importFromDataset(this, model_->useFieldUnits, [this, &added](voduzavavedur::ModelData& read) {
         copyNamedItems(
             read.pumpingSchedules, model_->pumpingSchedules,
             [](const std::string& key) { return QString::fromStdString(key); },
             [](voduzavavedur::PumpingSchedule& s, const QString& name) { s.name = name; },
-            [this](const voduzavavedur::PumpingSchedule& s) { item_->appendRecordRow(s); });
+            [this, &added](const voduzavavedur::PumpingSchedule& s) {
+                item_->appendRecordRow(s);
+                added = true;
+            });
     });
+    // The schedules taken in are part of the dataset now; a dataset without schedules adds none.
+    if (added) DatasetChanges::markChanged();
 }
 
 void EditPumpingScheduleDlg::on_generateBt_clicked() {
@@ -55,4 +62,5 @@ void EditPumpingScheduleDlg::on_generateBt_clicked() {
     if (dialog.exec() != QDialog::Accepted) return;
     model_->pumpingSchedules[schedule.name.toStdString()] = schedule;
     item_->appendRecordRow(schedule);
+    DatasetChanges::markChanged();
 }

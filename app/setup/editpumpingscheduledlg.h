@@ -1,7 +1,8 @@
 #pragma once
 // The pumping schedules of the model in one table: add, edit (double click), delete, clone,
-// a new schedule from a text table and the import of schedules from another dataset.  Every change goes straight into the
-// model description; "Close" only closes.
+// a new schedule from a text table and the import of schedules from another dataset.  Every
+// change goes straight into the model description and marks the dataset changed; "Close" only
+// closes.
 
 #include <QDialog>
 

@@ -1,5 +1,6 @@
 #include "editpumpingscheduleitem.h"
 
+#include "datasetchanges.h"
 #include "pumpingscheduledlg.h"
 #include "pumpingschedulevalues.h"
 
@@ -16,6 +17,13 @@ EditPumpingScheduleItem::EditPumpingScheduleItem(voduzavavedur::ModelData* model
 
 EditPumpingScheduleItem::~EditPumpingScheduleItem() {
     if (schedulesChanged_) emit pumpingSchedulePropertyChanged();
+}
+
+void EditPumpingScheduleItem::noteChanged() {
+    schedulesChanged_ = true;
+    // The schedules are part of the dataset: a change is unsaved work at once, whatever the
+    // dialog does afterwards.
+    DatasetChanges::markChanged();
 }
 
 void EditPumpingScheduleItem::setView(QWidget* view) {
@@ -53,7 +61,7 @@ void EditPumpingScheduleItem::add() {
     if (dialog.exec() != QDialog::Accepted) return;
     appendRecordRow(schedule);
     model_->pumpingSchedules.emplace(schedule.name.toStdString(), schedule);
-    schedulesChanged_ = true;
+    noteChanged();
 }
 
 void EditPumpingScheduleItem::editRow(const QModelIndex& index) {
@@ -65,28 +73,28 @@ void EditPumpingScheduleItem::editRow(const QModelIndex& index) {
     if (dialog.exec() != QDialog::Accepted) return;
     tableModel()->insertRow(row, rowCells(found->second));
     tableModel()->removeRow(row + 1);
-    schedulesChanged_ = true;
     if (found->second.name != name) {
         voduzavavedur::PumpingSchedule renamed = found->second;
         model_->pumpingSchedules.erase(found);
         model_->pumpingSchedules[renamed.name.toStdString()] = renamed;
     }
+    noteChanged();
 }
 
 void EditPumpingScheduleItem::deleteSelectedRows() {
     QList<int> selected = selectedRows();
     std::sort(selected.begin(), selected.end(), std::greater<int>());
-    if (!selected.isEmpty()) schedulesChanged_ = true;
     for (int row : selected) {
         model_->pumpingSchedules.erase(nameAt(row).toStdString());
         tableModel()->removeRow(row);
     }
+    if (!selected.isEmpty()) noteChanged();
 }
 
 void EditPumpingScheduleItem::cloneSelectedRows() {
     QList<int> selected = selectedRows();
     std::sort(selected.begin(), selected.end(), std::greater<int>());
-    if (!selected.isEmpty()) schedulesChanged_ = true;
+    bool cloned = false;
     for (int row : selected) {
         auto found = model_->pumpingSchedules.find(nameAt(row).toStdString());
         if (found == model_->pumpingSchedules.end()) continue;
@@ -94,5 +102,7 @@ void EditPumpingScheduleItem::cloneSelectedRows() {
         copy.name = cloneName(found->second.name);
         appendRecordRow(copy);
         model_->pumpingSchedules[copy.name.toStdString()] = copy;
+        cloned = true;
     }
+    if (cloned) noteChanged();
 }

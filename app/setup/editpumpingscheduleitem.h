@@ -14,7 +14,8 @@ class EditPumpingScheduleItem : public QObject, public GuiItem {
     Q_OBJECT
 public:
     EditPumpingScheduleItem(voduzavavedur::ModelData* model, bool fieldUnits, QObject* parent);
-    // Emits pumpingSchedulePropertyChanged when a schedule was changed.
+    // Emits pumpingSchedulePropertyChanged when a schedule was changed.  Every change marks the
+    // dataset changed as it is made.
     ~EditPumpingScheduleItem() override;
 
     void setView(QWidget* view) override;
@@ -35,6 +36,7 @@ public slots:
 
 private:
     QList<QStandardItem*> rowCells(const voduzavavedur::PumpingSchedule& schedule) const;
+    void noteChanged();
 
     bool schedulesChanged_ = false;
 };

@@ -24,6 +24,11 @@ inline constexpr char kHydraulicFracturingTab[] = ":/zv/hydrofrac.png";
 inline constexpr char kHistoryTab[] = ":/zv/timing.png";
 inline constexpr char kSolutionTab[] = ":/zv/solution_stage.png";
 inline constexpr char kInfoTab[] = ":/zv/file_info.png";
+// The tabs of Features: joint sets, seams, fluid and proppant.
+inline constexpr char kJointsTab[] = ":/zv/jointsets.png";
+inline constexpr char kSeamTab[] = ":/zv/seam.png";
+inline constexpr char kFluidTab[] = ":/zv/fluid.png";
+inline constexpr char kProppantTab[] = ":/zv/proppant.png";
 // The tabs of Main Rock and of Hydraulic Fracturing.
 inline constexpr char kGeometryTab[] = ":/zv/mainrock.png";
 inline constexpr char kStressTab[] = ":/zv/stress.png";
@@ -48,8 +53,9 @@ inline constexpr Picture kAll[] = {
     {kFeaturesTab, 32, 32},     {kHydraulicFracturingTab, 32, 32}, {kHistoryTab, 32, 32},
     {kSolutionTab, 32, 32},     {kInfoTab, 32, 32},      {kGeometryTab, 16, 14},
     {kStressTab, 16, 14},       {kTrajectoryTab, 16, 16}, {kBoreholesTab, 16, 16},
-    {kSequenceTab, 16, 16},     {kUp, 16, 16},           {kDown, 16, 16},
-    {kMoveTo, 16, 16},
+    {kSequenceTab, 16, 16},     {kJointsTab, 16, 16},    {kSeamTab, 16, 16},
+    {kFluidTab, 16, 16},        {kProppantTab, 16, 16},  {kUp, 16, 16},
+    {kDown, 16, 16},            {kMoveTo, 16, 16},
     {kSeamBox, 140, 110},       {kSeamCylinder, 140, 110}, {kSeamTriangle, 140, 110},
 };
 

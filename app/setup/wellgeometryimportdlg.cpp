@@ -90,15 +90,15 @@ void WellGeometryImportDlg::pasteText(const QString& text) {
                           : ui_->convertM2FtRb->isChecked() ? kMetreInFeet
                                                             : 1.0;
     static const QRegularExpression separators(QStringLiteral("(\\s+)|(,)|(;)"));
-    // The whole text is read and checked first, so that a bad table adds nothing.
-    const std::optional<std::vector<TextTableLine>> lines = readTextTable(this, text, count, separators);
-    if (!lines) return;
+    // The whole text is read and checked first, so that a value that is no number adds nothing;
+    // a No to the question about a line's count keeps the lines before it.
+    const std::vector<TextTableLine> lines = readTextTable(this, text, count, separators);
     std::vector<voduzavavedur::TvdMdSegment> segments;
     std::vector<QList<QStandardItem*>> cells;
     const auto dropCells = [&cells] {
         for (auto& row : cells) qDeleteAll(row);
     };
-    for (const TextTableLine& line : *lines) {
+    for (const TextTableLine& line : lines) {
         const QStringList& values = line.values;
         voduzavavedur::TvdMdSegment segment;
         QList<QStandardItem*> row;

@@ -172,6 +172,8 @@ ZvGui::ZvGui(voduzavavedur::ModelData* model, const QStringList& springModels, Q
         {ui_->fileInfoTab, setuppictures::kInfoTab},
         {ui_->rockPropTab, setuppictures::kGeometryTab},
         {ui_->rockStressTab, setuppictures::kStressTab},
+        {ui_->tabFluid, setuppictures::kFluidTab},
+        {ui_->tabPropant, setuppictures::kProppantTab},
         {ui_->wellTrajectoryTab, setuppictures::kTrajectoryTab},
         {ui_->boreholesTab, setuppictures::kBoreholesTab},
         {ui_->simSequenceTab, setuppictures::kSequenceTab},

@@ -17,7 +17,9 @@
 #include "dialogs/batchsimulationdlg.h"
 #include "dialogs/batchsimulationitemsdlg.h"
 #include "conductivitycurvesdlg.h"
+#include "editclusterdesigndlg.h"
 #include "editfluiddlg.h"
+#include "editpumpingscheduledlg.h"
 #include "editrockdlg.h"
 #include "featuretab.h"
 #include "modelinterface.h"
@@ -26,15 +28,25 @@
 #include "paramtables.h"
 #include "parametricstudydlg.h"
 #include "runmodeldlg.h"
+#include "setup/clusterdesigndlg.h"
+#include "setup/columnrolewidgets.h"
 #include "setup/editlock.h"
+#include "setup/pumpingscheduledlg.h"
+#include "setup/pumpingscheduleimportdlg.h"
+#include "setup/setuppictures.h"
 #include "setup/zvboreholedlg.h"
 #include "setup/zvboreholeguiitem.h"
 #include "setup/zvgui.h"
+#include "ui_clusterdesigndlg.h"
 #include "ui_conductivitycurveitemdlg.h"
 #include "ui_conductivitycurvesdlg.h"
+#include "ui_editclusterdesigndlg.h"
 #include "ui_editfluiddlg.h"
+#include "ui_editpumpingscheduledlg.h"
 #include "ui_editrockdlg.h"
 #include "ui_parametricstudydlg.h"
+#include "ui_pumpingscheduledlg.h"
+#include "ui_pumpingscheduleimportdlg.h"
 #include "ui_paramrockdlg.h"
 #include "zvmainwindow.h"
 #include "plendor005_64/plotitem.h"
@@ -55,6 +67,7 @@
 #include "facade/latticeinterface.h"
 
 #include "datafile/datafileload.h"
+#include "datafile/zvdata2file.h"
 #include "kernel/kernel.h"
 #include "modeldata/modeldata.h"
 #include "modeldata/seams.h"
@@ -117,8 +130,11 @@
 #include <atomic>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <memory>
+#include <string>
 #include <tuple>
+#include <vector>
 
 namespace mainwindow_test {
 
@@ -898,6 +914,29 @@ TEST(RockMassEditors, OpenFromTheWindowAndTheSetUpPageFollowsTheirChanges) {
     EXPECT_EQ(model.proppantSettings.conductivityTableName, curveBox->currentText());
     // Back to the dataset as the window opened it.
     trigger(w.newDatasetAction);
+}
+
+// Each tab of the set-up page's Features shows its picture beside its title, as the page's
+// other tabs do.
+TEST(RockMassEditors, TheFeatureTabsShowTheirPictures) {
+    auto* tabs = window().findChild<QTabWidget*>(QStringLiteral("tabWidgetFeatures"));
+    ASSERT_NE(tabs, nullptr);
+    const struct {
+        const char* title;
+        const char* picture;
+    } expected[] = {{"Joints", setuppictures::kJointsTab},
+                    {"Seam", setuppictures::kSeamTab},
+                    {"Fluid ", setuppictures::kFluidTab},
+                    {"Proppant", setuppictures::kProppantTab}};
+    ASSERT_EQ(tabs->count(), int(std::size(expected)));
+    for (int i = 0; i < tabs->count(); ++i) {
+        SCOPED_TRACE(expected[i].title);
+        EXPECT_EQ(tabs->tabText(i), QLatin1String(expected[i].title));
+        const QIcon icon = tabs->tabIcon(i);
+        EXPECT_FALSE(icon.isNull());
+        EXPECT_EQ(icon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32),
+                  fraxotest::resourcePicture(expected[i].picture, QSize(16, 16)));
+    }
 }
 
 // While the set-up is locked for a run, the feature tabs' joint-set, seam and depletion buttons
@@ -2531,6 +2570,223 @@ TEST(Datasets, WhatTheStudyDialogKeepsIsUnsavedWorkUntilTheDatasetIsSaved) {
         trigger(w.saveDatasetAction);
         EXPECT_FALSE(w.isWindowModified());
         EXPECT_TRUE(readAll(study).contains(c.saved.toUtf8())) << qPrintable(c.saved);
+    }
+    dialogs().clear();
+}
+
+// Clicks the row of a table whose first cell reads text, as a user selects it; fails the test
+// when no row reads so.
+void clickRowNamed(QTableView* view, const QString& text) {
+    for (int row = 0; row < view->model()->rowCount(); ++row)
+        if (view->model()->index(row, 0).data().toString() == text) {
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                              view->visualRect(view->model()->index(row, 0)).center());
+            return;
+        }
+    ADD_FAILURE() << "no row " << text.toStdString();
+}
+
+int rowNamed(QTableView* view, const QString& text) {
+    for (int row = 0; row < view->model()->rowCount(); ++row)
+        if (view->model()->index(row, 0).data().toString() == text) return row;
+    return -1;
+}
+
+// Writes the radial example with one more cluster design and pumping schedule of the given
+// names as a dataset at path.
+bool writeRadialWith(const QString& path, const std::string& design, const QString& schedule) {
+    voduzavavedur::ModelData model;
+    voduzavavedur::BatchSimulation batch;
+    if (voduzavavedur::loadDataFile(QStringLiteral(FRAXO_EXAMPLES_DIR "/radial-point-injection/radial.xml"), nullptr,
+                                    &model, batch, nullptr)
+            .failed())
+        return false;
+    voduzavavedur::ClusterDesign d;
+    d.name = design;
+    model.clusterDesigns[design] = d;
+    voduzavavedur::PumpingSchedule p;
+    p.name = schedule;
+    p.fluidTimeStepFactor = 1.0;
+    voduzavavedur::InjectionRate rate;
+    rate.finishTime = 10.0;
+    rate.initialRate = rate.finalRate = 0.01;
+    rate.fluidVolume = 0.1;
+    p.rows = {rate};
+    model.pumpingSchedules[schedule.toStdString()] = p;
+    QFile file(path);
+    voduzavavedur::ZvData2File writer(&model);
+    return writer.writeBd(&file, batch, nullptr);
+}
+
+// The two item dialogs of the Resources menu, their tables and the records they edit.
+QTableView* itemTable(EditClusterDesignDlg& d) { return d.form().clusterDesignTableView; }
+QTableView* itemTable(EditPumpingScheduleDlg& d) { return d.form().pumpingScheduleTableView; }
+const std::map<std::string, voduzavavedur::ClusterDesign>& items(const voduzavavedur::ModelData& m, EditClusterDesignDlg*) {
+    return m.clusterDesigns;
+}
+const std::map<std::string, voduzavavedur::PumpingSchedule>& items(const voduzavavedur::ModelData& m,
+                                                                  EditPumpingScheduleDlg*) {
+    return m.pumpingSchedules;
+}
+
+// What a change of an item dialog does and what the saved dataset then holds.
+struct ItemChange {
+    std::string what;
+    QAction* action;               // the Resources menu's entry
+    std::function<void()> change;  // answers the dialog the entry opens
+    std::function<bool(const voduzavavedur::ModelData&)> kept;
+};
+
+// Answers the next item dialog with act, then closes it.
+template <class Dialog>
+void withItems(std::function<void(Dialog&)> act) {
+    whenModal<Dialog>([act](Dialog& d) {
+        act(d);
+        fraxotest::click(d.form().okButton);
+    });
+}
+
+// The changes both dialogs make alike: the row named own deleted and cloned, and the import of
+// the dataset source, which holds a record named imported.
+template <class Dialog>
+std::vector<ItemChange> commonChanges(const std::string& kind, QAction* action, const std::string& own,
+                                      const std::string& imported, const QString& source) {
+    const auto records = [](const voduzavavedur::ModelData& m) -> const auto& {
+        return items(m, static_cast<Dialog*>(nullptr));
+    };
+    const auto pressOnRow = [row = QString::fromStdString(own)](bool clone) {
+        return [row, clone] {
+            withItems<Dialog>([row, clone](Dialog& d) {
+                clickRowNamed(itemTable(d), row);
+                fraxotest::click(clone ? d.form().cloneBt : d.form().deleteBt);
+            });
+        };
+    };
+    return {
+        {"a " + kind + " deleted", action, pressOnRow(false),
+         [=](const voduzavavedur::ModelData& m) { return records(m).count(own) == 0; }},
+        {"a " + kind + " cloned", action, pressOnRow(true),
+         [=](const voduzavavedur::ModelData& m) {
+             for (const auto& entry : records(m))
+                 if (entry.first.starts_with(own + "-") && entry.first.ends_with("-clone")) return true;
+             return false;
+         }},
+        {kind + "s imported", action,
+         [source] {
+             withItems<Dialog>([source](Dialog& d) {
+                 dialogs().answerFile(source);
+                 fraxotest::click(d.form().importBt);
+             });
+         },
+         [=](const voduzavavedur::ModelData& m) { return records(m).count(imported) == 1; }},
+    };
+}
+
+// Every change of Resources > Cluster Design and Resources > Pumping Schedule is unsaved work:
+// afterwards New dataset asks to save, and Save writes the change into the dataset's file.
+TEST(Datasets, WhatTheClusterDesignAndPumpingScheduleDialogsChangeIsSavedOrAskedFor) {
+    ZvMainWindow& w = window();
+    QAction* designs = actionNamed(QStringLiteral("&Cluster Design..."));
+    QAction* schedules = actionNamed(QStringLiteral("&Pumping Schedule..."));
+    ASSERT_NE(designs, nullptr);
+    ASSERT_NE(schedules, nullptr);
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("source.xml"));
+    ASSERT_TRUE(writeRadialWith(source, "Imported design", QStringLiteral("Imported schedule")));
+    using voduzavavedur::ModelData;
+    std::vector<ItemChange> cases = {
+        {"a cluster design added", designs,
+         [] {
+             withItems<EditClusterDesignDlg>([](EditClusterDesignDlg& d) {
+                 whenModal<ClusterDesignDlg>([](ClusterDesignDlg& c) {
+                     fraxotest::typeInto(c.form().clusterDesignNameEdt, QStringLiteral("Added design"));
+                     fraxotest::click(c.form().okBt);
+                 });
+                 fraxotest::click(d.form().addBt);
+             });
+         },
+         [](const ModelData& m) { return m.clusterDesigns.count("Added design") == 1; }},
+        {"a cluster design edited", designs,
+         [] {
+             withItems<EditClusterDesignDlg>([](EditClusterDesignDlg& d) {
+                 whenModal<ClusterDesignDlg>([](ClusterDesignDlg& c) {
+                     fraxotest::typeInto(c.form().radiusDsb, QStringLiteral("0.75"));
+                     fraxotest::click(c.form().okBt);
+                 });
+                 fraxotest::doubleClickRow(itemTable(d), rowNamed(itemTable(d), QStringLiteral("Own design")));
+             });
+         },
+         [](const ModelData& m) {
+             return m.clusterDesigns.count("Own design") == 1 && m.clusterDesigns.at("Own design").cluster.radius == 0.75;
+         }},
+        {"a pumping schedule added", schedules,
+         [] {
+             withItems<EditPumpingScheduleDlg>([](EditPumpingScheduleDlg& d) {
+                 whenModal<PumpingScheduleDlg>([](PumpingScheduleDlg& p) {
+                     fraxotest::typeInto(p.form().pumpingScheduleNameEdt, QStringLiteral("Added schedule"));
+                     fraxotest::click(p.form().okBt);
+                 });
+                 fraxotest::click(d.form().addBt);
+             });
+         },
+         [](const ModelData& m) { return m.pumpingSchedules.count("Added schedule") == 1; }},
+        {"a pumping schedule's time step factor edited", schedules,
+         [] {
+             withItems<EditPumpingScheduleDlg>([](EditPumpingScheduleDlg& d) {
+                 whenModal<PumpingScheduleDlg>([](PumpingScheduleDlg& p) {
+                     fraxotest::typeInto(p.form().fluidTimeStepFactorDsb, QStringLiteral("2.5"));
+                     fraxotest::click(p.form().okBt);
+                 });
+                 fraxotest::doubleClickRow(itemTable(d), rowNamed(itemTable(d), QStringLiteral("Own schedule")));
+             });
+         },
+         [](const ModelData& m) {
+             return m.pumpingSchedules.count("Own schedule") == 1 &&
+                    m.pumpingSchedules.at("Own schedule").fluidTimeStepFactor == 2.5;
+         }},
+        {"a pumping schedule made from a text table", schedules,
+         [] {
+             withItems<EditPumpingScheduleDlg>([](EditPumpingScheduleDlg& d) {
+                 whenModal<PumpingScheduleImportDlg>([](PumpingScheduleImportDlg& t) {
+                     t.form().pumpingScheduleTableView->dropRole(t.form().pumpingTimeLbl);
+                     t.form().pumpingScheduleTableView->dropRole(t.form().finalRateLbl);
+                     t.pasteText(QStringLiteral("100\t0.05\n"));
+                     fraxotest::typeInto(t.form().nameEdt, QStringLiteral("Text schedule"));
+                     fraxotest::click(t.form().saveBt);
+                 });
+                 fraxotest::click(d.form().generateBt);
+             });
+         },
+         [](const ModelData& m) {
+             return m.pumpingSchedules.count("Text schedule") == 1 && m.pumpingSchedules.at("Text schedule").rows.size() == 1;
+         }},
+    };
+    for (auto&& more : {commonChanges<EditClusterDesignDlg>("cluster design", designs, "Own design", "Imported design", source),
+                        commonChanges<EditPumpingScheduleDlg>("pumping schedule", schedules, "Own schedule",
+                                                              "Imported schedule", source)})
+        cases.insert(cases.end(), more.begin(), more.end());
+    int n = 0;
+    for (const ItemChange& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = dir.filePath(QStringLiteral("dataset%1.xml").arg(++n));
+        ASSERT_TRUE(writeRadialWith(path, "Own design", QStringLiteral("Own schedule")));
+        openDataset(path);
+        ASSERT_EQ(currentDatasetPath, path);
+        ASSERT_FALSE(w.isWindowModified());
+        dialogs().clear();
+        c.change();
+        trigger(c.action);
+        EXPECT_TRUE(w.isWindowModified()) << qPrintable(w.windowTitle());
+        dialogs().clear();
+        dialogs().answerChoice(QStringLiteral("Save"));
+        trigger(w.newDatasetAction);
+        ASSERT_EQ(dialogs().asked().size(), 1u) << dialogs().transcript().toStdString();
+        EXPECT_EQ(dialogs().asked()[0].text, QStringLiteral("Save changes to the current project?"));
+        EXPECT_NE(currentDatasetPath, path) << "the new dataset replaced the saved one";
+        ModelData saved;
+        voduzavavedur::BatchSimulation batch;
+        ASSERT_FALSE(voduzavavedur::loadDataFile(path, nullptr, &saved, batch, nullptr).failed());
+        EXPECT_TRUE(c.kept(saved));
     }
     dialogs().clear();
 }

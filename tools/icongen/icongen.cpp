@@ -215,6 +215,21 @@ void block(QPainter& p, const Ink& ink, double x, double y, double w, double h, 
                             QPointF(x + w - d, y + h)});
 }
 
+// A drop of fluid with its highlight, its tip at (x + 7, 1).
+void fluidDrop(QPainter& p, double x = 0.0) {
+    QPainterPath drop(QPointF(x + 7, 1));
+    drop.cubicTo(x + 8.5, 4.5, x + 12, 7, x + 12, 10);
+    drop.cubicTo(x + 12, 12.8, x + 9.8, 14.5, x + 7, 14.5);
+    drop.cubicTo(x + 4.2, 14.5, x + 2, 12.8, x + 2, 10);
+    drop.cubicTo(x + 2, 7, x + 5.5, 4.5, x + 7, 1);
+    p.setPen(pen(QColor(20, 80, 160), 1.0));
+    p.setBrush(QColor(70, 150, 235));
+    p.drawPath(drop);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 255, 255, 200));
+    p.drawEllipse(QPointF(x + 5, 10), 1, 1.8);
+}
+
 // The set-up page's tab and button icons.
 void addSetupIcons(std::map<QString, Draw>& d) {
     d["mainrock_stage"] = [](QPainter& p, State s) {
@@ -259,6 +274,41 @@ void addSetupIcons(std::map<QString, Draw>& d) {
         p.setPen(pen(kRed.darker(140), 0.7));
         p.setBrush(QColor(220, 60, 50, 220));
         p.drawEllipse(QPointF(6.5, 9.5), 3.6, 1.6);
+    };
+    // The tabs inside Features.  Joints: a set of parallel joints through the block.
+    d["jointsets"] = [](QPainter& p, State s) {
+        const Ink ink = inkFor(s);
+        block(p, ink, 1.5, 3, 13, 10.5, 3.5);
+        p.save();
+        p.setClipRect(QRectF(1.9, 6.9, 8.7, 6.2));
+        p.setPen(pen(kRed.darker(120), 1.1));
+        for (const double x : {0.8, 4.6, 8.4}) p.drawLine(QPointF(x, 13.5), QPointF(x + 3, 6.5));
+        p.restore();
+    };
+    // Seam: a layer of another rock across the block, on its front and its side.
+    d["seam"] = [](QPainter& p, State s) {
+        const Ink ink = inkFor(s);
+        block(p, ink, 1.5, 3, 13, 10.5, 3.5);
+        const QColor layer(95, 100, 125);
+        p.setPen(pen(layer.darker(140), 0.6));
+        p.setBrush(layer);
+        p.drawRect(QRectF(1.5, 9, 9.5, 2));
+        p.drawPolygon(QPolygonF{QPointF(11, 9), QPointF(14.5, 5.5), QPointF(14.5, 7.5), QPointF(11, 11)});
+    };
+    // Fluid: a drop.
+    d["fluid"] = [](QPainter& p, State) { fluidDrop(p, 1.0); };
+    // Proppant: grains of sand holding a fracture open between two walls of rock.
+    d["proppant"] = [](QPainter& p, State s) {
+        const Ink ink = inkFor(s);
+        p.setPen(pen(ink.line, 0.8));
+        p.setBrush(kRock);
+        p.drawRect(QRectF(0.5, 0.5, 15, 3.5));
+        p.drawRect(QRectF(0.5, 12, 15, 3.5));
+        const QColor sand(240, 190, 80);
+        p.setPen(pen(sand.darker(200), 0.7));
+        p.setBrush(sand);
+        for (const double x : {2.4, 6.2, 10.0, 13.8}) p.drawEllipse(QPointF(x, 9.9), 1.7, 1.7);
+        for (const double x : {4.3, 8.1, 11.9}) p.drawEllipse(QPointF(x, 6.1), 1.7, 1.7);
     };
     d["hydrofrac"] = [](QPainter& p, State s) {
         const Ink ink = inkFor(s);
@@ -468,17 +518,7 @@ void addCommandIcons(std::map<QString, Draw>& d, const std::function<void(QPaint
         editing(p, s);
     };
     d["edit_fluid"] = [editing](QPainter& p, State s) {
-        QPainterPath drop(QPointF(7, 1));
-        drop.cubicTo(8.5, 4.5, 12, 7, 12, 10);
-        drop.cubicTo(12, 12.8, 9.8, 14.5, 7, 14.5);
-        drop.cubicTo(4.2, 14.5, 2, 12.8, 2, 10);
-        drop.cubicTo(2, 7, 5.5, 4.5, 7, 1);
-        p.setPen(pen(QColor(20, 80, 160), 1.0));
-        p.setBrush(QColor(70, 150, 235));
-        p.drawPath(drop);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(255, 255, 255, 200));
-        p.drawEllipse(QPointF(5, 10), 1, 1.8);
+        fluidDrop(p);
         editing(p, s);
     };
     // A batch: a pile of datasets run one after the other.

@@ -18,6 +18,8 @@ public:
     QString keyword() const override { return QStringLiteral("boreholeClusterInjectionRate"); }
     QStringList treeNames() const override { return {QStringLiteral("Fluid/Cluster Injection Rate")}; }
     didodave::PlotItem* clone(QObject* parent) const override { return new PlotItemBoreholeFlowRate(parent); }
+    // Drawn whole whatever the page's cut planes keep (the clip boxes still apply).
+    bool cutByCutPlanes() const override { return false; }
 
     void renderCaption(QPainter& painter, didodave::LegendBase& legend) override;
     QStringList processMouseOver(int objectNumber) const override;

@@ -19,6 +19,8 @@ public:
     QString keyword() const override { return QStringLiteral("clustfjoints"); }
     QStringList treeNames() const override { return {QStringLiteral("Cluster/Fluid node aperture")}; }
     didodave::PlotItem* clone(QObject* parent) const override { return new PlotitemClusterFJoints(parent); }
+    // Drawn whole whatever the page's cut planes keep (the clip boxes still apply).
+    bool cutByCutPlanes() const override { return false; }
     // The filter goes back to all nodes.
     void reset() override;
 

@@ -20,6 +20,8 @@ public:
     QString keyword() const override { return QStringLiteral("fjconnectedpipes"); }
     QStringList treeNames() const override { return {QStringLiteral("Monitor/Connected Pipes")}; }
     didodave::PlotItem* clone(QObject* parent) const override { return new PlotItemConnectedPipes(parent); }
+    // Drawn whole whatever the page's cut planes keep (the clip boxes still apply).
+    bool cutByCutPlanes() const override { return false; }
 
     void renderCaption(QPainter& painter, didodave::LegendBase& legend) override;
     QStringList processMouseOver(int objectNumber) const override;

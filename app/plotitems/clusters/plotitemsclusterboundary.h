@@ -17,6 +17,8 @@ public:
     QString keyword() const override { return QStringLiteral("custbound"); }
     QStringList treeNames() const override { return {QStringLiteral("Cluster/Boundary Nodes")}; }
     didodave::PlotItem* clone(QObject* parent) const override { return new PlotItemsClusterBoundary(parent); }
+    // Drawn whole whatever the page's cut planes keep (the clip boxes still apply).
+    bool cutByCutPlanes() const override { return false; }
 
     void addControls(QWidget* content) override;
     void renderCaption(QPainter& painter, didodave::LegendBase& legend) override;

@@ -20,6 +20,8 @@ public:
     QString keyword() const override { return QStringLiteral("custnodes"); }
     QStringList treeNames() const override { return {QStringLiteral("Cluster/Fluid Nodes")}; }
     didodave::PlotItem* clone(QObject* parent) const override { return new PlotItemsClusterNodes(parent); }
+    // Drawn whole whatever the page's cut planes keep (the clip boxes still apply).
+    bool cutByCutPlanes() const override { return false; }
 
     void addControls(QWidget* content) override;
     void renderCaption(QPainter& painter, didodave::LegendBase& legend) override;

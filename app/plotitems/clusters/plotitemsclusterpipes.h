@@ -23,6 +23,8 @@ public:
     QString keyword() const override { return QStringLiteral("custpipes"); }
     QStringList treeNames() const override { return {QStringLiteral("Cluster/Pipes")}; }
     didodave::PlotItem* clone(QObject* parent) const override { return new PlotItemsClusterPipes(parent); }
+    // Drawn whole whatever the page's cut planes keep (the clip boxes still apply).
+    bool cutByCutPlanes() const override { return false; }
 
     void addControls(QWidget* content) override;
     void renderCaption(QPainter& painter, didodave::LegendBase& legend) override;

@@ -157,7 +157,7 @@ TEST(PumpingScheduleItems, AddsAScheduleTypedThroughTheDialogs) {
     expected.proppantType = QStringLiteral("Sand");
     expected.proppantSize = QStringLiteral("40/70");
     expectSame(s.rows[0], expected, "added row");
-    EXPECT_EQ(datasetChanged.count(), 1);
+    EXPECT_EQ(datasetChanged.count(), 2) << "the row saved, then the schedule added";
     EXPECT_EQ(cellText(dialog.form().pumpingScheduleTableView, 3, 0), QStringLiteral(" Main "));
     EXPECT_TRUE(dialog.table().schedulesChanged());
 }

@@ -151,7 +151,7 @@ TEST(PumpingScheduleImport, ConcentrationsConvertAsTheUnitSwitchDoes) {
     }
 }
 
-TEST(PumpingScheduleImport, MalformedTextImportsNothingAndNamesItsLine) {
+TEST(PumpingScheduleImport, MalformedTextNamesItsLine) {
     Dialog d;
     auto& f = d.dialog.form();
     click(f.pasteBt);
@@ -169,7 +169,7 @@ TEST(PumpingScheduleImport, MalformedTextImportsNothingAndNamesItsLine) {
     EXPECT_TRUE(d.record.rows.empty());
     EXPECT_EQ(d.pane()->model()->rowCount(), 0);
 
-    // A short line in the middle asks; No takes nothing.
+    // A short line in the middle asks; No keeps the rows before it.
     dialogs().clear();
     dialogs().answerNext(QMessageBox::No);
     d.dialog.pasteText(QStringLiteral("10,0.1,1\n20,0.2\n30,0.3,9\n"));
@@ -177,7 +177,11 @@ TEST(PumpingScheduleImport, MalformedTextImportsNothingAndNamesItsLine) {
     EXPECT_EQ(dialogs().asked()[0].title, QStringLiteral("Error reading data"));
     EXPECT_EQ(dialogs().asked()[0].text,
               QStringLiteral("Line 2: 20,0.2.\nExpecting 3 values, read 2 values. Do you want to continue?"));
-    EXPECT_TRUE(d.record.rows.empty());
+    ASSERT_EQ(d.record.rows.size(), 1u);
+    EXPECT_EQ(d.record.rows[0].finishTime, 10.0);
+    EXPECT_EQ(d.pane()->model()->rowCount(), 1);
+    click(f.resetBt);
+    d.roles({f.pumpingTimeLbl, f.finalRateLbl, f.fluidVolumeLbl});
 
     // Yes takes the short line with the values it has; an empty line in the middle gives a
     // row of defaults; a short last line is dropped without a question.

@@ -131,7 +131,9 @@ TEST(WellTrajectoryImport, SkipColumnsMayRepeatAndPastesAppendUntilReset) {
     EXPECT_TRUE(d.record.segments.empty());
 }
 
-TEST(WellTrajectoryImport, ABadTableImportsNothingAndNamesItsLine) {
+// A word where a number belongs refuses the whole text; a line of the wrong count asks, and No
+// keeps the lines before it.
+TEST(WellTrajectoryImport, ABadTableNamesItsLine) {
     struct Case {
         const char* what;
         const char* text;
@@ -142,8 +144,10 @@ TEST(WellTrajectoryImport, ABadTableImportsNothingAndNamesItsLine) {
     const Case cases[] = {
         {"an unparsable value", "10 1\n20 x\n30 3\n", QMessageBox::NoButton,
          "Line 2: 'x' in column 2 (TVD) is not a number. Nothing was imported.", {}},
-        {"a decimal comma splits a value; No keeps nothing", "10 1\n20,5 2\n30 3\n", QMessageBox::No,
-         "Line 2: 20,5,2.\nExpecting 2 values, read 3 values. Do you want to continue?", {}},
+        {"a decimal comma splits a value; No keeps the lines before it", "10 1\n20,5 2\n30 3\n", QMessageBox::No,
+         "Line 2: 20,5,2.\nExpecting 2 values, read 3 values. Do you want to continue?", {10}},
+        {"No on the first line keeps nothing", "10\n20 2\n", QMessageBox::No,
+         "Line 1: 10.\nExpecting 2 values, read 1 values. Do you want to continue?", {}},
         {"a short middle line taken on Yes", "10 1\n20\n30 3\n", QMessageBox::Yes,
          "Line 2: 20.\nExpecting 2 values, read 1 values. Do you want to continue?", {10, 20, 30}},
         {"a short last line is left out", "10 1\n20 2\n30\n", QMessageBox::NoButton, "", {10, 20}},
@@ -204,14 +208,24 @@ TEST(WellTrajectoryImport, ADroppedFileIsReadAndPasted) {
     EXPECT_EQ(d.record.segments[1].trueVerticalDepth, 149.5);
 }
 
+// The set-up page on a model, shown at its Hydraulic Fracturing tab, whose Import opens the
+// trajectory text import.
+struct TrajectoryPage {
+    explicit TrajectoryPage(ModelData& model) : page(&model, {QStringLiteral("Default Model")}, nullptr) {
+        page.form().mainTab->setCurrentWidget(page.form().tabClusters);
+        page.resize(700, 600);
+        setuptest::showAndWait(&page);
+        dialogs().clear();
+    }
+    void import() { click(page.form().importWellTrajectoryBt); }
+    ZvGui page;
+};
+
 TEST(WellTrajectoryImport, ThePageImportAddsATrajectoryWithAFreeName) {
     ModelData model;
     model.wellGeometries["W1"].name = "W1";
-    ZvGui page(&model, {QStringLiteral("Default Model")}, nullptr);
-    page.form().mainTab->setCurrentWidget(page.form().tabClusters);
-    page.resize(700, 600);
-    setuptest::showAndWait(&page);
-    dialogs().clear();
+    TrajectoryPage shown(model);
+    ZvGui& page = shown.page;
     QStringList asked;
     whenModal<WellGeometryImportDlg>([&](WellGeometryImportDlg& d) {
         auto& f = d.form();
@@ -244,6 +258,35 @@ TEST(WellTrajectoryImport, ThePageImportAddsATrajectoryWithAFreeName) {
     whenModal<WellGeometryImportDlg>([](WellGeometryImportDlg& d) { click(d.form().cancelBt); });
     click(page.form().importWellTrajectoryBt);
     EXPECT_EQ(model.wellGeometries.size(), 2u);
+}
+
+// A survey pasted through the page's Import whose third line holds a value too many: No to the
+// question keeps the two stations before it, and Save adds the trajectory with them.
+TEST(WellTrajectoryImport, NoToTheLineCountQuestionKeepsTheStationsReadBeforeIt) {
+    ModelData model;
+    TrajectoryPage page(model);
+    QStringList asked;
+    int rows = -1;
+    whenModal<WellGeometryImportDlg>([&](WellGeometryImportDlg& d) {
+        auto& f = d.form();
+        f.segmentTableView->dropRole(f.mdLbl);
+        f.segmentTableView->dropRole(f.tvdLbl);
+        QGuiApplication::clipboard()->setText(QStringLiteral("0 0\n100 99.5\n200 198 7\n300 296\n"));
+        dialogs().answerNext(QMessageBox::No);
+        click(f.pasteBt);
+        for (const auto& a : dialogs().asked()) asked << a.text;
+        rows = f.segmentTableView->model()->rowCount();
+        typeInto(f.nameEdt, QStringLiteral("Survey"));
+        click(f.saveBt);
+    });
+    page.import();
+    EXPECT_EQ(asked, QStringList{"Line 3: 200,198,7.\nExpecting 2 values, read 3 values. Do you want to continue?"});
+    EXPECT_EQ(rows, 2);
+    ASSERT_EQ(model.wellGeometries.count("Survey"), 1u);
+    const auto& segments = model.wellGeometries.at("Survey").segments;
+    ASSERT_EQ(segments.size(), 2u);
+    EXPECT_EQ(segments[1].measuredDepth, 100.0);
+    EXPECT_EQ(segments[1].trueVerticalDepth, 99.5);
 }
 
 }  // namespace wellimport_test
