@@ -29,7 +29,7 @@ void EditPumpingScheduleItem::noteChanged() {
 void EditPumpingScheduleItem::setView(QWidget* view) {
     headers_ << tr("Name") << tr("Fluid Type") << tr("Fluid Time Stp Fctr") << tr("# items");
     if (fieldUnits_)
-        headers_ << tr("Time (min)") << tr("Fluid Volume (M-Gal)") << tr("Proppant Volume (M-Gal)");
+        headers_ << tr("Time (min)") << tr("Fluid Volume (bbl)") << tr("Proppant Volume (bbl)");
     else
         headers_ << tr("Time (sec)") << tr("Fluid Volume (m3)") << tr("Proppant Volume (m3)");
     GuiItem::setView(view);
@@ -37,7 +37,7 @@ void EditPumpingScheduleItem::setView(QWidget* view) {
 }
 
 QList<QStandardItem*> EditPumpingScheduleItem::rowCells(const voduzavavedur::PumpingSchedule& schedule) const {
-    const PumpingTotals totals = cumulativeValues(schedule, model_->proppantSettings.particleDensity);
+    const PumpingTotals totals = cumulativeValues(schedule, model_->proppantSettings.particleDensity, fieldUnits_);
     return {cell(schedule.name),
             cell(schedule.fluidType),
             cell(QString::number(schedule.fluidTimeStepFactor)),

@@ -24,7 +24,7 @@ const PumpingSchedule* scheduleNamed(const voduzavavedur::ModelData& model, cons
 }
 
 double totalTime(const voduzavavedur::ModelData& model, const PumpingSchedule& schedule) {
-    return cumulativeValues(schedule, model.proppantSettings.particleDensity).time;
+    return cumulativeValues(schedule, model.proppantSettings.particleDensity, model.useFieldUnits).time;
 }
 
 void selectExact(QComboBox* box, const QString& text) {

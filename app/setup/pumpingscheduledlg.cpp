@@ -10,7 +10,7 @@
 PumpingScheduleDlg::PumpingScheduleDlg(voduzavavedur::ModelData* model, bool editMode,
                                        voduzavavedur::PumpingSchedule* record, bool fieldUnits, QWidget* parent)
     : QDialog(parent), ui_(std::make_unique<Ui::PumpingScheduleDlgClass>()), model_(model), editMode_(editMode),
-      record_(record) {
+      record_(record), fieldUnits_(fieldUnits) {
     ui_->setupUi(this);
     ui_->fluidTypeCb->addItems(fluidNames(*model));
     rows_ = new PumpingScheduleItems(true, model, fieldUnits, this);
@@ -31,7 +31,7 @@ PumpingScheduleDlg::PumpingScheduleDlg(voduzavavedur::ModelData* model, bool edi
 PumpingScheduleDlg::~PumpingScheduleDlg() = default;
 
 void PumpingScheduleDlg::onItemsChanged() {
-    const PumpingTotals totals = cumulativeValues(rows_->rows, model_->proppantSettings.particleDensity);
+    const PumpingTotals totals = cumulativeValues(rows_->rows, model_->proppantSettings.particleDensity, fieldUnits_);
     ui_->cumulativeTimeEdt->setText(QString::number(totals.time, 'f', 3));
     ui_->cumulativeFluidVolumeEdt->setText(QString::number(totals.fluidVolume, 'f', 3));
     ui_->cumulativeFluidProppantEdt->setText(QString::number(totals.proppantVolume, 'f', 3));

@@ -41,5 +41,6 @@ private:
     voduzavavedur::ModelData* model_;
     bool editMode_;
     voduzavavedur::PumpingSchedule* record_;
+    bool fieldUnits_;
     PumpingScheduleItems* rows_;  // owned by the dialog as its child
 };

@@ -39,7 +39,7 @@ PumpingScheduleItemDlg::PumpingScheduleItemDlg(voduzavavedur::ModelData* model, 
 
     const QString time = fieldUnits ? QStringLiteral("min.") : QStringLiteral("sec.");
     const QString rate = fieldUnits ? QStringLiteral("Bbl/min") : QStringLiteral("m3/sec");
-    const QString volume = fieldUnits ? QStringLiteral("M-Gal") : QStringLiteral("m3");
+    const QString volume = fieldUnits ? QStringLiteral("bbl") : QStringLiteral("m3");
     const QString concentration = fieldUnits ? QStringLiteral("lbm/gal") : QStringLiteral("Kg/m3");
     ui_->pumpTimeLbl->setText(QStringLiteral("Pump Time (%1)").arg(time));
     ui_->initialPumpRateLbl->setText(QStringLiteral("Initial pump rate (%1)").arg(rate));

@@ -15,7 +15,7 @@ PumpingScheduleItems::PumpingScheduleItems(bool rowsEditable, voduzavavedur::Mod
 void PumpingScheduleItems::setView(QWidget* view) {
     if (fieldUnits_)
         headers_ << tr("Pump Time(min)") << tr("Ini. Pump Rate(Bbl/min)") << tr("Final Pump Rate(Bbl/min)")
-                 << tr("Fluid Volume(M-Gal)") << tr("Ini. Propp Conc.(lbm/gal)") << tr("Final Propp Conc.");
+                 << tr("Fluid Volume(bbl)") << tr("Ini. Propp Conc.(lbm/gal)") << tr("Final Propp Conc.");
     else
         headers_ << tr("Pump Time(sec)") << tr("Int. Pump Rate(m3/sec)") << tr("Final Pump Rate(m3/sec)")
                  << tr("Fluid Volume(m3)") << tr("Int. Propp Concent.(Kg/m3)") << tr("Final Propp Concent.");

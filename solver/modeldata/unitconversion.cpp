@@ -237,6 +237,9 @@ void convertPumpingRow(InjectionRate& row, bool toField) {
     convert(row.finishTime, Time, toField);
     convert(row.initialRate, FlowRate, toField);
     convert(row.finalRate, FlowRate, toField);
+    // The volume a row pumps when it gives no rate: converted with the rate and the time, so
+    // that the rate made from it (volume over pump time) is the same flow in either system.
+    convert(row.fluidVolume, FluidVolume, toField);
     convert(row.initialProppantConcentration, FluidDensity, toField);
     convert(row.finalProppantConcentration, FluidDensity, toField);
 }

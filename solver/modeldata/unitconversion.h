@@ -147,6 +147,10 @@ inline constexpr UnitFactor ArealConcentration = UnitFactor::pair(0.204816143622
 // m3 [mD ft]: fracture conductivity, a permeability times a width.
 inline constexpr UnitFactor Conductivity =
     UnitFactor::pair(3324310912073490.5, kSquareMetresPerMilliDarcy * kMetresPerFoot);
+// m3 [bbl]: a pumping row's fluid volume.  The barrel of the pumping rate: a rate in bbl/min
+// pumped for minutes gives barrels, in both unit systems the same volume.
+inline constexpr UnitFactor FluidVolume =
+    UnitFactor::pair(377.38864623 / kSecondsPerMinute, kCubicMetresPerSecondPerBarrelPerMinute * kSecondsPerMinute);
 // m3 [ft3]: the proppant fines volume of a batch step.
 inline constexpr UnitFactor Volume = UnitFactor::pair(35.31466672148859, 0.028316846592);
 

@@ -154,7 +154,7 @@ const NamedFactor kFactors[] = {
     {"JointStiffness", units::JointStiffness}, {"FractureToughness", units::FractureToughness},
     {"FlowConsistency", units::FlowConsistency}, {"Viscosity", units::Viscosity}, {"Time", units::Time},
     {"FlowRate", units::FlowRate}, {"ArealConcentration", units::ArealConcentration},
-    {"Conductivity", units::Conductivity}, {"Volume", units::Volume}, {"Resolution", units::Resolution},
+    {"Conductivity", units::Conductivity}, {"Volume", units::Volume}, {"FluidVolume", units::FluidVolume}, {"Resolution", units::Resolution},
     {"ParticleDiameter", units::ParticleDiameter},
 };
 
@@ -329,8 +329,24 @@ TEST(UnitConversion, EveryRecordOfEveryTableIsConvertedAndUnlistedMembersStay) {
     EXPECT_EQ(r.permeabilityK1.z(), 60.0);
     EXPECT_EQ(f.flowBehaviorIndex, 0.6);
     EXPECT_EQ(f.conductivityFactor, 42.0);
-    EXPECT_EQ(model.pumpingSchedules["p"].rows[0].fluidVolume, 12.5);
     EXPECT_FALSE(model.useFieldUnits) << "the switch is the caller's";
+}
+
+// A pumping row that gives a volume and a pump time but no rate pumps volume / time; the unit
+// switch converts the volume with the barrel of the rate, so the row pumps the same flow in
+// either system (a volume left as it stood would pump 6.29 times less after the switch).
+TEST(UnitConversion, APumpingRowsVolumeIsConvertedWithTheBarrelOfItsRate) {
+    ModelData model;
+    InjectionRate& row = model.pumpingSchedules["p"].rows.emplace_back();
+    row.finishTime = 600.0;   // s
+    row.fluidVolume = 12.5;   // m3
+    const double rate = row.fluidVolume / row.finishTime;  // m3/s
+    model.convertTables(true);
+    EXPECT_NEAR(row.fluidVolume, 12.5 / 0.158987292, 1e-6) << "barrels";
+    EXPECT_DOUBLE_EQ(row.finishTime, 10.0);
+    EXPECT_NEAR(units::FlowRate.toSI(row.fluidVolume / row.finishTime), rate, 1e-15);
+    model.convertTables(false);
+    EXPECT_EQ(row.fluidVolume, 12.5);
 }
 
 TEST(UnitConversion, ConvertingTwiceTheSameWayConvertsTwice) {

@@ -104,11 +104,13 @@ TEST(PumpingScheduleItems, ListsSchedulesInByteOrderWithTheirTotals) {
         EXPECT_EQ(cellText(view, 0, 0), QStringLiteral("A"));
         EXPECT_EQ(cellText(view, 1, 0), QStringLiteral("a"));
         EXPECT_EQ(cellText(view, 2, 0), QStringLiteral("b"));
-        const QStringList a{"a", "Water", "0.25", "2", "300.00000", "25.00000", "0.12500"};
+        // In oil-field units the concentrations are lb/gal and the particle density lb/ft3: the
+        // proppant volume is in barrels, as the fluid volume, with the gallons of a cubic foot.
+        const QStringList a{"a", "Water", "0.25", "2", "300.00000", "25.00000", fieldUnits ? "0.93506" : "0.12500"};
         for (int c = 0; c < 7; ++c) EXPECT_EQ(cellText(view, 1, c), a[c]) << c;
         EXPECT_EQ(cellText(view, 0, 2), QStringLiteral("1"));
         EXPECT_EQ(setuptest::headerTexts(view).mid(4),
-                  fieldUnits ? QStringList({"Time (min)", "Fluid Volume (M-Gal)", "Proppant Volume (M-Gal)"})
+                  fieldUnits ? QStringList({"Time (min)", "Fluid Volume (bbl)", "Proppant Volume (bbl)"})
                              : QStringList({"Time (sec)", "Fluid Volume (m3)", "Proppant Volume (m3)"}));
     }
     f.model.proppantSettings.particleDensity = 0;
@@ -327,7 +329,7 @@ TEST(PumpingScheduleRows, FieldUnitsChangeCaptionsAndKeepTypedNumbers) {
         click(r.form().saveBt);
     });
     click(d.form().pumpScheduleAddBt);
-    EXPECT_EQ(captions, (QStringList{"Pump Time (min.)", "Final pump rate (Bbl/min)", "Fluid Volume (M-Gal)",
+    EXPECT_EQ(captions, (QStringList{"Pump Time (min.)", "Final pump rate (Bbl/min)", "Fluid Volume (bbl)",
                                      "End proppant concetration (lbm/gal)"}));
     ASSERT_EQ(d.rowsTable().rows.size(), 1u);
     EXPECT_EQ(d.rowsTable().rows[0].finishTime, 30.0);
