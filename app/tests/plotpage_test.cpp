@@ -1646,6 +1646,59 @@ TEST_F(PlotPages, HoveringShowsTheLineOfTheLastActiveItemWithAnObjectThere) {
     EXPECT_EQ(page->hoverLines(pixel(-0.5, -0.5)), QStringList{QStringLiteral("lower square 1")});
 }
 
+// The Control Panel's information pane shows the hover lines of the object under the pointer,
+// also with the program's tool tips switched off, and empties when the pointer is over no
+// object or leaves the page.
+TEST_F(PlotPages, TheInformationPaneShowsWhatLiesUnderThePointer) {
+    PlotPage* page = module->createPlotPage(0, QString(), false);
+    ASSERT_NE(page, nullptr);
+    page->setActive();
+    page->legend()->setShow(false);
+    page->setBackground(Qt::white);
+    page->getView().setCentre(kavoro::DVect(0.0, 0.0, 0.0));
+    page->getView().setRadius(1.0);
+    page->getView().setRotation(QQuaternion());
+    auto* squares = new PickSquares;
+    squares->setLabel(QStringLiteral("field"));
+    squares->addPickSquare(0.5, 0.5, 0.3, Qt::red);
+    squares->addPickSquare(-0.5, -0.5, 0.2, Qt::blue);
+    page->addPlotItem(squares);
+    page->dock()->resize(500, 400);
+    page->dock()->raise();
+    ASSERT_TRUE(shownAndSettled(page));
+    page->grabFramebuffer();  // the items build as the page draws
+    const auto pixel = [page](double x, double y) {
+        const int w = page->width(), h = page->height(), s = std::min(w, h);
+        return QPoint(w / 2 + int(x * s / 2), h / 2 - int(y * s / 2));
+    };
+    const auto moveTo = [page](QPoint at) {
+        QMouseEvent move(QEvent::MouseMove, at, page->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(page, &move);
+    };
+    didodave::ControlPanelEntryPlotPage* panel = module->controlPanel();
+    ASSERT_NE(panel, nullptr);
+    const didodave::TextDisplay* info = panel->infoPane()->textDisplay();
+    didodave::KavoroApplication* app = didodave::KavoroApplication::instance();
+    ASSERT_NE(app, nullptr);
+    const bool tips = app->stopToolTip();
+    for (const bool stopTips : {false, true}) {
+        SCOPED_TRACE(stopTips ? "tool tips off" : "tool tips on");
+        app->setStopToolTip(stopTips);
+        moveTo(pixel(0.5, 0.5));
+        EXPECT_EQ(info->lines(), QStringList{QStringLiteral("field square 0")});
+        moveTo(pixel(-0.5, -0.5));
+        EXPECT_EQ(info->lines(), QStringList{QStringLiteral("field square 1")});
+        moveTo(pixel(-0.5, 0.5));
+        EXPECT_EQ(info->lines(), QStringList());
+        moveTo(pixel(0.5, 0.5));
+        ASSERT_EQ(info->lines(), QStringList{QStringLiteral("field square 0")});
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(page, &leave);
+        EXPECT_EQ(info->lines(), QStringList());
+    }
+    app->setStopToolTip(tips);
+}
+
 // Filled squares in the plane z = depth, each an object with a pick point at its centre that
 // names itself to the information box as object n + 1 of type kType.
 class LayerSquares : public TestSquares {
