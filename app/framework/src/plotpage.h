@@ -38,8 +38,12 @@ public:
     // The registry in page-number order, and the current page (null when none).
     static const QMap<quint32, PlotPage*>& registry();
     static PlotPage* current();
-    // The extension of plot files.
-    static QString plotFileExtension() { return QStringLiteral("plt"); }
+    // The extension of plot files: "plt" behind the engine's file-extension prefix (none in a
+    // program without an engine).
+    static QString plotFileExtension();
+    // The name patterns of plot files: those of that extension and, where the prefix makes it
+    // differ, the plain "*.plt" of the files a program without an engine writes.
+    static QString plotFilePatterns();
     // The caption and filter of the plot-file dialogs, for a purpose ("open", "save"...).
     static QPair<QString, QString> plotFileDialogTexts(const QString& verb);
     // The first 8 bytes of every plot file.
