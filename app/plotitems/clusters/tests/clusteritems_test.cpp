@@ -808,6 +808,7 @@ TEST_F(ClusterItems, SimulationTimeLegendListsItsSwitchedOnLines) {
     const qsizetype first = listed.indexOf(expected[0]);
     ASSERT_GE(first, 0) << listed.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(listed.mid(first), expected) << listed.join(QLatin1Char('|')).toStdString();
+    snapshot(*page, QStringLiteral("plotitem-simulation-time-legend"));
     // Switched off, a line leaves the legend; the caption switched off takes all of them away.
     setAttribute(*item, QStringLiteral("Number of Springs"), false);
     ASSERT_TRUE(page->writeSVG(QSize(1200, 800), svg));

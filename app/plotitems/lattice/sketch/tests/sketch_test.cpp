@@ -508,6 +508,8 @@ TEST_F(SketchTest, AClusterOfAnUnknownShapeIsLeftOutWithAMessage) {
         }
     EXPECT_EQ(boxes, 1) << dialogs.transcript().toStdString();
     dialogs.clear();
+    plotitemtest::lookAtItems(*page);
+    EXPECT_TRUE(plotitemtest::shoot(*page, QStringLiteral("sketch-invalid-cluster-shape")));
 }
 
 TEST_F(SketchTest, HistoryLocations) {
