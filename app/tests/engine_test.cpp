@@ -27,8 +27,8 @@
 #include "gravik005_64/guirangeelement.h"
 #include "plendor005_64/attributewidget.h"
 #include "plendor005_64/range.h"
-#include "range/irangeelement.h"
-#include "range/irangelist.h"
+#include "pelmar005_64/irangeelement.h"
+#include "pelmar005_64/irangelist.h"
 #include "plotitems/fluid/fluidcommon.h"
 #include "plendor005_64/colorramp.h"
 #include "plendor005_64/pickobject.h"
@@ -949,6 +949,55 @@ TEST_F(EngineWindowTest, TheConsolesFileKindsCarryTheEnginesPrefix) {
               (QStringList{QStringLiteral("Data Files (*.mvdat *.dat *.skb *.txt *.dvr)"),
                            QStringLiteral("Save Files (*.mvsav *.sav)"),
                            QStringLiteral("Save File (*.mvsav *.sav);;Any File (*)")}));
+    dialogs->clear();
+}
+
+// The plot files and the pages' command files carry the engine's prefix too, and the plot files
+// of a program without an engine stay in view: the window's Open Item and the plot module's
+// open dialog list both kinds, a page the plot command makes gets a "mvplt" file, the page's
+// File > Export > Data File... offers the engine's command files first, and `plot export`
+// gives its file the extension "mvdat" when it names none.
+TEST_F(EngineWindowTest, ThePlotFileKindsCarryTheEnginesPrefix) {
+    ASSERT_TRUE(waitFor([] { return !GuiInterface::isProcessing(); }, 10000));
+    QMap<QString, QString> filters;
+    for (const auto& handler : theWindow->openHandlers()) filters.insert(handler.name, handler.filter);
+    EXPECT_EQ(filters.value(QStringLiteral("Plot File")), QStringLiteral("*.mvplt *.plt"));
+    didodave::PlotModule* module = theWindow->plot;
+    dialogs->clear();
+    dialogs->answerFile(QString());
+    module->openNewPlot();
+    ASSERT_EQ(dialogs->fileFilters().size(), 1u);
+    EXPECT_TRUE(dialogs->fileFilters()[0].endsWith(QStringLiteral(" Plot Files (*.mvplt *.plt)")))
+        << dialogs->fileFilters()[0].toStdString();
+
+    QTemporaryDir dir;
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    ASSERT_EQ(didodave::Interface::sendCommand(QStringLiteral("plot create view prefixed")), QString());
+    didodave::PlotPage* page = module->currentPlotPage();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(QFileInfo(page->fileName()).fileName(), QStringLiteral("prefixed.mvplt"));
+
+    QMetaObject::invokeMethod(theWindow, "fileMenuAboutToShow");
+    const QList<QAction*> pageActions = theWindow->pageActions();
+    ASSERT_FALSE(pageActions.isEmpty());
+    QMenu* exports = pageActions.last()->menu();
+    ASSERT_NE(exports, nullptr);
+    QAction* dataFile = nullptr;
+    for (QAction* a : exports->actions())
+        if (a->text() == QStringLiteral("Data File...")) dataFile = a;
+    ASSERT_NE(dataFile, nullptr);
+    dialogs->clear();
+    dialogs->answerFile(QString());
+    dataFile->trigger();
+    EXPECT_EQ(dialogs->fileFilters(), QStringList{QStringLiteral("Data Files (*.mvdat *.dat *.skb *.txt *.dvr)")});
+
+    EXPECT_EQ(didodave::Interface::sendCommand(QStringLiteral("plot export commands")), QString());
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("commands.mvdat"))));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("commands.dat"))));
+    module->destroyPlotPage(page);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QDir::setCurrent(previous);
     dialogs->clear();
 }
 

@@ -1595,16 +1595,47 @@ private:
     std::vector<kavoro::DVect> centres_;
 };
 
-TEST_F(PlotPages, HoveringShowsTheLineOfTheLastActiveItemWithAnObjectThere) {
-    // A page of its own: the base page keeps the titles other tests gave it, which move the
-    // view port away from the window's middle.
-    PlotPage* page = module->createPlotPage(0, QString(), false);
-    ASSERT_NE(page, nullptr);
+// A page of its own seen from the front, without legend, on white, the smaller side of its
+// window spanning two model units around the middle; shown and settled, so that the pointer
+// can move over it.  (The Base page keeps the titles other tests gave it, which move the view
+// port away from the window's middle.)
+PlotPage* frontPage(didodave::PlotModule& module) {
+    PlotPage* page = module.createPlotPage(0, QString(), false);
+    if (page == nullptr) return nullptr;
     page->legend()->setShow(false);
     page->setBackground(Qt::white);
     page->getView().setCentre(kavoro::DVect(0.0, 0.0, 0.0));
     page->getView().setRadius(1.0);
     page->getView().setRotation(QQuaternion());
+    return page;
+}
+
+// Shows the front page with its items, drawn once (the items build as the page draws).
+bool showFrontPage(PlotPage* page) {
+    page->dock()->resize(500, 400);
+    page->dock()->raise();
+    if (!shownAndSettled(page)) return false;
+    page->grabFramebuffer();
+    return true;
+}
+
+// The window point of a model point (x, y) on a front page.
+QPoint frontPixel(const PlotPage* page, double x, double y) {
+    const int w = page->width(), h = page->height(), s = std::min(w, h);
+    return QPoint(w / 2 + int(x * s / 2), h / 2 - int(y * s / 2));
+}
+
+// The pointer moves over the page as the window system reports it.  QTest::mouseMove without a
+// button warps the X pointer instead, and the server then tells whichever window lies on top
+// there, when it gets to it: on a loaded machine, not always the page.
+void movePointer(PlotPage* page, QPoint at) {
+    QMouseEvent move(QEvent::MouseMove, at, page->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(page, &move);
+}
+
+TEST_F(PlotPages, HoveringShowsTheLineOfTheLastActiveItemWithAnObjectThere) {
+    PlotPage* page = frontPage(*module);
+    ASSERT_NE(page, nullptr);
     auto* lower = new PickSquares;
     lower->setLabel(QStringLiteral("lower"));
     lower->addPickSquare(0.5, 0.5, 0.3, Qt::red);
@@ -1614,24 +1645,10 @@ TEST_F(PlotPages, HoveringShowsTheLineOfTheLastActiveItemWithAnObjectThere) {
     upper->addPickSquare(0.5, 0.5, 0.1, Qt::green);
     page->addPlotItem(lower);
     page->addPlotItem(upper);
-    page->dock()->resize(500, 400);
-    page->dock()->raise();
-    ASSERT_TRUE(shownAndSettled(page));
-    page->grabFramebuffer();  // the items build as the page draws
-    // The window's smaller side spans two model units around the middle.
-    const auto pixel = [page](double x, double y) {
-        const int w = page->width(), h = page->height(), s = std::min(w, h);
-        return QPoint(w / 2 + int(x * s / 2), h / 2 - int(y * s / 2));
-    };
-    // The pointer moves over the page as the window system reports it.  QTest::mouseMove
-    // without a button warps the X pointer instead, and the server then tells whichever
-    // window lies on top there, when it gets to it: on a loaded machine, not always the page.
-    const auto moveTo = [page](QPoint at) {
-        QMouseEvent move(QEvent::MouseMove, at, page->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(page, &move);
-    };
-    const auto tipAfterMove = [moveTo](QPoint at, const QString& expected) {
-        moveTo(at);
+    ASSERT_TRUE(showFrontPage(page));
+    const auto pixel = [page](double x, double y) { return frontPixel(page, x, y); };
+    const auto tipAfterMove = [page](QPoint at, const QString& expected) {
+        movePointer(page, at);
         // Generous: a loaded machine can be slow to show the tip.
         return fraxotest::waitFor([&] { return QToolTip::isVisible() && QToolTip::text() == expected; }, 5000);
     };
@@ -1640,10 +1657,49 @@ TEST_F(PlotPages, HoveringShowsTheLineOfTheLastActiveItemWithAnObjectThere) {
     EXPECT_TRUE(tipAfterMove(pixel(0.5, 0.5) + QPoint(1, 0), QStringLiteral("lower square 0")));
     EXPECT_TRUE(tipAfterMove(pixel(-0.5, -0.5), QStringLiteral("lower square 1")));
     // Where no item has an object the tip goes.
-    moveTo(pixel(-0.5, 0.5));
+    movePointer(page, pixel(-0.5, 0.5));
     EXPECT_TRUE(fraxotest::waitFor([] { return !QToolTip::isVisible(); }, 5000));
     EXPECT_TRUE(page->hoverLines(pixel(-0.5, 0.5)).isEmpty());
     EXPECT_EQ(page->hoverLines(pixel(-0.5, -0.5)), QStringList{QStringLiteral("lower square 1")});
+}
+
+// The Control Panel's information pane shows the hover lines of the object under the pointer,
+// also with the program's tool tips switched off, and empties when the pointer is over no
+// object or leaves the page.
+TEST_F(PlotPages, TheInformationPaneShowsWhatLiesUnderThePointer) {
+    PlotPage* page = frontPage(*module);
+    ASSERT_NE(page, nullptr);
+    page->setActive();
+    auto* squares = new PickSquares;
+    squares->setLabel(QStringLiteral("field"));
+    squares->addPickSquare(0.5, 0.5, 0.3, Qt::red);
+    squares->addPickSquare(-0.5, -0.5, 0.2, Qt::blue);
+    page->addPlotItem(squares);
+    ASSERT_TRUE(showFrontPage(page));
+    const auto pixel = [page](double x, double y) { return frontPixel(page, x, y); };
+    const auto moveTo = [page](QPoint at) { movePointer(page, at); };
+    didodave::ControlPanelEntryPlotPage* panel = module->controlPanel();
+    ASSERT_NE(panel, nullptr);
+    const didodave::TextDisplay* info = panel->infoPane()->textDisplay();
+    didodave::KavoroApplication* app = didodave::KavoroApplication::instance();
+    ASSERT_NE(app, nullptr);
+    const bool tips = app->stopToolTip();
+    for (const bool stopTips : {false, true}) {
+        SCOPED_TRACE(stopTips ? "tool tips off" : "tool tips on");
+        app->setStopToolTip(stopTips);
+        moveTo(pixel(0.5, 0.5));
+        EXPECT_EQ(info->lines(), QStringList{QStringLiteral("field square 0")});
+        moveTo(pixel(-0.5, -0.5));
+        EXPECT_EQ(info->lines(), QStringList{QStringLiteral("field square 1")});
+        moveTo(pixel(-0.5, 0.5));
+        EXPECT_EQ(info->lines(), QStringList());
+        moveTo(pixel(0.5, 0.5));
+        ASSERT_EQ(info->lines(), QStringList{QStringLiteral("field square 0")});
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(page, &leave);
+        EXPECT_EQ(info->lines(), QStringList());
+    }
+    app->setStopToolTip(tips);
 }
 
 // Filled squares in the plane z = depth, each an object with a pick point at its centre that

@@ -307,6 +307,47 @@ void shootClipBox(ZvMainWindow& w, const QString& folder, didodave::PlotPage* ba
     }
 }
 
+// On a page of its own over the model the radial run left: the simulation time with its caption
+// on lists its lines in the legend below the micro cracks' caption, and with the pointer over
+// a crack the Control Panel's Information pane shows the crack's lines.
+void shootTimeLegendAndHover(ZvMainWindow& w, const QString& folder) {
+    didodave::PlotModule* module = w.plotModule();
+    didodave::PlotPage* page = module->createPlotPage(0, QString(), false);
+    if (page == nullptr) {
+        ++failures;
+        return;
+    }
+    page->setActive();
+    page->dock()->raise();
+    shootItemOnPage(*page, "PlotItemsMicroCracks", QStringLiteral("Radial example: "), folder,
+                    QStringLiteral("plot-page-micro-cracks-alone"));
+    const QString error =
+        fraxotest::plotCommand(QStringLiteral("plot add simulationTime caption on label \"Simulation Time\""));
+    if (!error.isEmpty()) {
+        std::fprintf(stderr, "simulation time: %s\n", qPrintable(error));
+        ++failures;
+    }
+    // No job title: the time's block stands where the title band would be.
+    page->properties().setJobTitle(QString());
+    shoot(page, folder, QStringLiteral("plot-page-simulation-time-legend"));
+    page->grabFramebuffer();
+    QPoint over(-1, -1);
+    for (int y = page->height() / 4; y < 3 * page->height() / 4 && over.x() < 0; y += 3)
+        for (int x = page->width() / 3; x < page->width() && over.x() < 0; x += 3)
+            if (!page->hoverLines(QPoint(x, y)).isEmpty()) over = QPoint(x, y);
+    if (over.x() < 0) {
+        std::fprintf(stderr, "no crack under any point of the page\n");
+        ++failures;
+    } else {
+        QMouseEvent move(QEvent::MouseMove, QPointF(over), page->mapToGlobal(QPointF(over)), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(page, &move);
+        shoot(&w, folder, QStringLiteral("main-window-information-pane-hover"));
+    }
+    module->destroyPlotPage(page);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 // The range editor of the micro cracks on the model the radial run left, opened from the
 // control panel as a user does, with a box around the model's lower half: the panel shows the
 // editor, the page the preview (the box and the crack centres it selects).
@@ -412,6 +453,8 @@ void shootChartsAndProjects(ZvMainWindow& w, const QString& folder) {
     if (chart == nullptr) return;
     base->properties().setJobTitle(QStringLiteral("Radial example: the cracks chart beside the model"));
     shoot(base, folder, QStringLiteral("plot-page-chart-beside-model"));
+    // The chart's rows in the Control Panel, its Histories list with its plus buttons.
+    shoot(module->controlPanel()->dock(), folder, QStringLiteral("control-panel-chart-histories"));
     chart->attribute(QString::fromLatin1(didodave::PlotItemChart::kPlaceAttribute))->setValue(int(didodave::PlotItemChart::BelowModel));
     base->properties().setJobTitle(QStringLiteral("Radial example: the cracks chart below the model"));
     shoot(base, folder, QStringLiteral("plot-page-chart-below-model"));
@@ -740,6 +783,7 @@ int takeAll(const QString& folder) {
     shootLegendColumns(w, folder);
     shootTemperatureWithoutThermal(w, folder);
     shootRangeEditor(w, folder);
+    shootTimeLegendAndHover(w, folder);
 
     {
         didodave::StartupDialog startup(&w);

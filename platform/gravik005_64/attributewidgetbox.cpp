@@ -1,7 +1,7 @@
 #include "attributewidgetbox.h"
 
 #include <QFrame>
-#include <QPainter>
+#include <QIcon>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QStyle>
@@ -11,15 +11,8 @@
 namespace didodave {
 
 namespace {
-QIcon plusIcon() {
-    QPixmap pixmap(12, 12);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setPen(QPen(QColor(0, 110, 0), 2));
-    painter.drawLine(6, 1, 6, 11);
-    painter.drawLine(1, 6, 11, 6);
-    return QIcon(pixmap);
-}
+// The plus picture among the program's icon resources.
+QIcon plusIcon() { return QIcon(QStringLiteral(":/PlotItem/Icons/plus.png")); }
 } // namespace
 
 AttributeWidgetBox::AttributeWidgetBox(QWidget* parent) : QWidget(parent) {

@@ -2,8 +2,8 @@
 
 #include "programaccess.h"
 
-#include "range/irangeelementgroup.h"
-#include "range/irangeelementkinds.h"
+#include "pelmar005_64/irangeelementgroup.h"
+#include "pelmar005_64/irangeelementkinds.h"
 
 #include <QRegularExpression>
 

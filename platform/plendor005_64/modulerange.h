@@ -3,12 +3,13 @@
 // that runs an engine: the module range keeps the elements, mode and name, and the plot range
 // follows its signals.  Each module element is shown to the range editor through a stand-in
 // element whose attributes are the settings the element's kind interface offers, so that the
-// generic element editor edits them.  Internal to the plot framework library.
+// generic element editor edits them.  Internal to the plot framework library.  The module's
+// range interfaces come from the utility layer, which the module itself builds on too.
 
 #include "range.h"
 
-#include "range/irangeelement.h"
-#include "range/irangelist.h"
+#include "pelmar005_64/irangeelement.h"
+#include "pelmar005_64/irangelist.h"
 
 #include <QObject>
 #include <QPointer>

@@ -35,7 +35,8 @@ Attribute* Entity::addAttribute(Attribute* attribute) {
     attributes_.append(attribute);
     connect(attribute, &Attribute::valueChanged, this, [this, attribute] {
         if (showingWorkedOut_) return;
-        attributeChanged(attribute);
+        if (resetting_) attributeReset(attribute);
+        else attributeChanged(attribute);
         emit changed();
     });
     return attribute;
@@ -45,6 +46,13 @@ void Entity::showWorkedOutValue(Attribute* attribute, const QVariant& value) {
     showingWorkedOut_ = true;
     attribute->setValue(value);
     showingWorkedOut_ = false;
+}
+
+void Entity::resetSetting(Attribute* attribute, const QVariant& value) {
+    const bool outer = resetting_;
+    resetting_ = true;
+    attribute->setValue(value);
+    resetting_ = outer;
 }
 
 Attribute* Entity::addBool(const QString& name, bool value) {
@@ -93,6 +101,8 @@ void Entity::addControls(QWidget* content) {
 }
 
 void PlotItem::attributeChanged(Attribute*) { requestRegeneration(); }
+
+void PlotItem::attributeReset(Attribute*) { requestRegeneration(); }
 
 PlotItem* PlotItem::safeClone(QObject* parent) const {
     PlotItem* item = clone(parent);

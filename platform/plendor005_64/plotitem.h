@@ -54,6 +54,13 @@ public:
     // uses) in the attribute and its editing row; it is no change of the entity's settings:
     // neither attributeChanged nor changed follows.
     void showWorkedOutValue(Attribute* attribute, const QVariant& value);
+    // Puts a setting back to value as a reset of the entity does: the attribute and its
+    // editing row take the value and the entity counts as changed (attributeReset follows), but
+    // neither attributeChanged nor the change signals the entity ties to its settings.
+    void resetSetting(Attribute* attribute, const QVariant& value);
+    // Whether resetSetting is giving an attribute its value: the change signals tied to the
+    // entity's settings keep quiet meanwhile.
+    bool resettingSetting() const { return resetting_; }
 
     // The file an item was last told to read, program-wide: where an item's file dialog
     // starts when the item names no file of its own.  Empty until one is recorded.
@@ -67,6 +74,8 @@ signals:
 protected:
     // Called after an attribute took a new value.
     virtual void attributeChanged(Attribute* attribute) {}
+    // Called after resetSetting gave an attribute its value; nothing by default.
+    virtual void attributeReset(Attribute* attribute) {}
     // Copies the values of the other entity's attributes of the same names and kinds.
     void copyAttributes(const Entity& other);
 
@@ -74,6 +83,7 @@ private:
     static QString importFilePath_;
     QList<Attribute*> attributes_;
     bool showingWorkedOut_ = false;  // inside showWorkedOutValue
+    bool resetting_ = false;         // inside resetSetting
 };
 
 // The keyword form of a name: lower case, runs of blanks and dashes as one '_', other
@@ -245,8 +255,9 @@ protected:
     // Gives the item its range (once, in the constructor of an item that uses one); a range
     // change marks the item's settings changed, and the range editor asks for regeneration.
     Range* enableRange();
-    // An attribute change regenerates the item.
+    // An attribute change regenerates the item, and so does a setting put back by a reset.
     void attributeChanged(Attribute* attribute) override;
+    void attributeReset(Attribute* attribute) override;
 
 private:
     bool active_ = true;

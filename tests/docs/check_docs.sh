@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The guides (README.md and docs/) against the programs they describe, read from the programs
 # themselves and from the source tree:
-#   - the module command reference and the architecture chart are what their scripts make now;
+#   - the module command reference and the architecture chart are what their scripts make now,
+#     and the platform layers, at the chart's foot, include nothing from the sources above them;
 #   - every option given to fraxo_cons_3.0 in a guide is one its usage text (-h) lists;
 #   - every command line in a guide's ```morvane or ```grammar block starts with words the
 #     host's help lists at those places, and every ```morvane block runs through the host as it
@@ -51,6 +52,14 @@ $(head -n 40 "$scratch/chart.diff")"
 else
   fail "scripts/architecture.sh failed"
 fi
+# The chart draws the libraries' links; an include folder can still reach past them. Every quoted
+# include of a platform source is found beside the source, below platform/ or in the platform's
+# test support.
+while IFS=: read -r file line text; do
+  inc=$(sed -E 's/.*"([^"]+)".*/\1/' <<<"$text")
+  [ -e "$(dirname "$file")/$inc" ] || [ -e "$root/platform/$inc" ] || [ -e "$root/platform/testsupport/$inc" ] ||
+    fail "$(rel "$file"):$line includes \"$inc\", which lies outside the platform layers (they stand below the other libraries)"
+done < <(grep -rn --include='*.h' --include='*.cpp' -E '^[[:space:]]*#[[:space:]]*include[[:space:]]+"[^"]+"' "$root/platform")
 
 if "$root/scripts/dataset-reference.sh" "$scratch/dataset-reference.md"; then
   diff -u "$root/docs/dataset-reference.md" "$scratch/dataset-reference.md" >"$scratch/dataset.diff" ||

@@ -1256,6 +1256,7 @@ void ControlPanelEntryPlotPage::addPage(PlotPage* page) {
     connect(page, &PlotPage::hasBeenActivated, this, &ControlPanelEntryPlotPage::plotPageActivated);
     connect(page, &PlotPage::shortNameChanged, this, &ControlPanelEntryPlotPage::plotPageShortNameChanged);
     connect(page, &Display::interactiveMessage, info_, &ControlSetInfo::displayInfo);
+    connect(page, &PlotPage::mouseOverMessage, this, &ControlPanelEntryPlotPage::displayInfo);
 }
 
 QString ControlPanelEntryPlotPage::name() const { return title_->text(); }

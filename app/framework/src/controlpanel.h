@@ -412,6 +412,8 @@ public slots:
     void plotPageActivated(PlotPage* page);
     // The title becomes the current page's name, whichever page was renamed.
     void plotPageShortNameChanged();
+    // Shows the lines (what lies under the pointer on a page) in the information pane.
+    void displayInfo(const QStringList& lines) { info_->displayInfo(lines); }
 
 protected:
     // The scroll area follows the panes' least size across the direction they scroll in.

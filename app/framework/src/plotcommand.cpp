@@ -4,6 +4,7 @@
 // used only as files to write, through QSaveFile, never through a symbolic link.
 #include "plotmodule.h"
 #include "cutplaneobjects.h"
+#include "guiinterface.h"
 #include "helptext.h"
 
 #include "kavoroapplication.h"
@@ -373,7 +374,7 @@ void PlotModule::plotCommand(Parse& parser) {
         return;
     case Export: {
         PlotPage* page = targetPage(parser);
-        const QString file = parser.toFilename(QStringLiteral("dat"));
+        const QString file = parser.toFilename(GuiInterface::fileExtension(QStringLiteral("dat")));
         if (page == nullptr) return;
         if (!page->writeCommandFile(file)) throw kavoro::Exception(QStringLiteral("Unable to open file %1."), file);
         return;

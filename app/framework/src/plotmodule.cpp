@@ -203,8 +203,7 @@ void PlotModule::setupModule(QMenu* newItemMenu) {
     connect(manipulateModeAction_, &QAction::triggered, this, &PlotModule::manipulateModeSelected);
     // The window's Open Item command opens plot files into new pages.
     if (MainWindow* mainWindow = window())
-        mainWindow->registerOpen(QStringLiteral("Plot File"), QStringLiteral("*.%1").arg(PlotPage::plotFileExtension()),
-                                 this, "open");
+        mainWindow->registerOpen(QStringLiteral("Plot File"), PlotPage::plotFilePatterns(), this, "open");
     // The tools first, so that the Base page's tool bar and menus offer them too.
     registerInteractiveTarget(new InteractiveTargetDistance(this, nullptr));
     registerInteractiveTarget(new InteractiveTargetPlane(this, nullptr));

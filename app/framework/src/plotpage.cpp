@@ -592,11 +592,13 @@ void PlotPage::mouseMoveEvent(QMouseEvent* event) {
         const int mode = activeTarget() == legend() ? legend()->modeFromPosition(p, size()) : int(Legend::None);
         if (mode == Legend::None) {
             unsetCursor();
-            // Over the view the tool tip tells about the object under the pointer, unless the
-            // program's tool tips are switched off.
+            // Over the view the information pane tells about the object under the pointer, and
+            // so does the tool tip unless the program's tool tips are switched off.
             const KavoroApplication* app = KavoroApplication::instance();
-            const QStringList lines = app != nullptr && app->stopToolTip() ? QStringList() : hoverLines(p);
-            if (!lines.isEmpty()) QToolTip::showText(event->globalPosition().toPoint(), lines.join(QLatin1Char('\n')), this);
+            const QStringList lines = hoverLines(p);
+            announceMouseOver(lines);
+            if (!lines.isEmpty() && !(app != nullptr && app->stopToolTip()))
+                QToolTip::showText(event->globalPosition().toPoint(), lines.join(QLatin1Char('\n')), this);
             else QToolTip::hideText();
         } else {
             setCursor(shapes[mode]);
@@ -604,6 +606,17 @@ void PlotPage::mouseMoveEvent(QMouseEvent* event) {
         }
     }
     Display::mouseMoveEvent(event);
+}
+
+void PlotPage::leaveEvent(QEvent* event) {
+    announceMouseOver({});
+    Display::leaveEvent(event);
+}
+
+void PlotPage::announceMouseOver(const QStringList& lines) {
+    if (lines == mouseOver_) return;
+    mouseOver_ = lines;
+    emit mouseOverMessage(lines);
 }
 
 bool PlotPage::writeImage(const QSize& size, QString fileName) {

@@ -38,8 +38,12 @@ public:
     // The registry in page-number order, and the current page (null when none).
     static const QMap<quint32, PlotPage*>& registry();
     static PlotPage* current();
-    // The extension of plot files.
-    static QString plotFileExtension() { return QStringLiteral("plt"); }
+    // The extension of plot files: "plt" behind the engine's file-extension prefix (none in a
+    // program without an engine).
+    static QString plotFileExtension();
+    // The name patterns of plot files: those of that extension and, where the prefix makes it
+    // differ, the plain "*.plt" of the files a program without an engine writes.
+    static QString plotFilePatterns();
     // The caption and filter of the plot-file dialogs, for a purpose ("open", "save"...).
     static QPair<QString, QString> plotFileDialogTexts(const QString& verb);
     // The first 8 bytes of every plot file.
@@ -219,6 +223,9 @@ signals:
     void hasBeenActivated(PlotPage* page);
     // Asked for when the context menu opens: listeners append their actions.
     void requestActionList(QList<QAction*>* list);
+    // The hover lines of the object under the pointer, when they change; none once the pointer
+    // is over no object or has left the page.
+    void mouseOverMessage(const QStringList& lines);
 
 protected:
     void renderDevice(QPainter& painter, const QSize& size) override;
@@ -235,8 +242,9 @@ protected:
     // The room the legend's lines take in a window of that size (a render that draws nothing).
     QSize measureLegend(const QSize& window);
     // Hovering: the cursor over a legend that is the page's target tells what a drag does
-    // there; elsewhere the tool tip describes the object under the pointer.
+    // there; elsewhere the tool tip and mouseOverMessage describe the object under the pointer.
     void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
@@ -245,6 +253,8 @@ private:
     void showPicked(const QList<PickObject>& objects);
     void message(const QString& text, bool critical) const;
     void setFileName(const QString& absolute);
+    // Announces the hover lines when they differ from the last announced.
+    void announceMouseOver(const QStringList& lines);
 
     quint32 number_;
     bool base_;
@@ -258,6 +268,7 @@ private:
     const PictureContext* printContext_ = nullptr;  // the printed page while a print is painted
     QDockWidget* dock_ = nullptr;  // the main window owns it
     InteractiveTargetManipulate* manipulate_ = nullptr;  // Qt child
+    QStringList mouseOver_;  // the hover lines last announced
 };
 
 } // namespace didodave

@@ -3,6 +3,7 @@
 // written as plot command lines.
 #include "plotpage.h"
 
+#include "guiinterface.h"
 #include "helptext.h"
 #include "kavoroapplication.h"
 
@@ -120,10 +121,17 @@ QStringList viewSwitches(const View& view) {
 
 } // namespace
 
+QString PlotPage::plotFileExtension() { return GuiInterface::fileExtension(QStringLiteral("plt")); }
+
+QString PlotPage::plotFilePatterns() {
+    const QString own = plotFileExtension();
+    return own == QLatin1String("plt") ? QStringLiteral("*.plt") : QStringLiteral("*.%1 *.plt").arg(own);
+}
+
 QPair<QString, QString> PlotPage::plotFileDialogTexts(const QString& verb) {
     const QString program = KavoroApplication::currentProgramName();
     return {QStringLiteral("Choose a %1 plot file to ").arg(program) + verb,
-            QStringLiteral("%1 Plot Files (*.%2)").arg(program, plotFileExtension())};
+            QStringLiteral("%1 Plot Files (%2)").arg(program, plotFilePatterns())};
 }
 
 // ---- names ----
@@ -372,9 +380,12 @@ bool PlotPage::writeCommandFile(const QString& fileName) const {
 void PlotPage::exportCommandsToFile() {
     // The folder of the first export of the run, every time.
     static const QString directory = QDir::currentPath();
-    const QString file = DialogService::instance().saveFileName(
-        this, QStringLiteral("Export data file"), directory,
-        QStringLiteral("Data Files (*.dat *.skb *.txt *.dvr)"));
+    // The command files of the engine's prefix first; without an engine that is "dat" itself.
+    const QString own = GuiInterface::fileExtension(QStringLiteral("dat"));
+    const QString patterns = own == QLatin1String("dat") ? QStringLiteral("*.dat *.skb *.txt *.dvr")
+                                                         : QStringLiteral("*.%1 *.dat *.skb *.txt *.dvr").arg(own);
+    const QString file = DialogService::instance().saveFileName(this, QStringLiteral("Export data file"), directory,
+                                                                QStringLiteral("Data Files (%1)").arg(patterns));
     if (file.isEmpty()) return;
     if (!writeCommandFile(file)) message(QStringLiteral("Unable to open file %1.").arg(file), false);
 }

@@ -9,8 +9,8 @@
 #include "pelmar005_64/iprogram.h"
 #include "pelmar005_64/signal2.h"
 #include "pelmar005_64/thing.h"
-#include "range/irangeelementregistry.h"
-#include "range/irangelist.h"
+#include "pelmar005_64/irangeelementregistry.h"
+#include "pelmar005_64/irangelist.h"
 
 #include <QBoxLayout>
 #include <QHeaderView>

@@ -15,7 +15,7 @@
 
 #include "ostrel005_64/exception.h"
 #include "pelmar005_64/iprogram.h"
-#include "range/irangelist.h"
+#include "pelmar005_64/irangelist.h"
 
 #include <QAction>
 #include <QApplication>

@@ -44,7 +44,7 @@ PlotitemClusterFJoints::PlotitemClusterFJoints(QObject* parent)
 
 void PlotitemClusterFJoints::setFilterBy(int value) { filterBy_->setValue(value); }
 
-void PlotitemClusterFJoints::reset() { filterBy_->setValue(0); }
+void PlotitemClusterFJoints::reset() { resetSetting(filterBy_, 0); }
 
 int PlotitemClusterFJoints::filterBy() const { return filterBy_->toInt(); }
 

@@ -3,6 +3,7 @@
 #include "common/modelread.h"
 
 #include "plendor005_64/attributewidget.h"
+#include "plendor005_64/legendbase.h"
 #include "plendor005_64/picturecontext.h"
 #include "plendor005_64/saveblock.h"
 
@@ -108,51 +109,70 @@ quint32 PlotItemsSimulationTime::processMemory() {
     return 0;
 }
 
-QStringList PlotItemsSimulationTime::lines() const {
+bool PlotItemsSimulationTime::subLatticeActive() { return kernel() != nullptr && kernel()->isSubLatticeActive(); }
+
+QList<PlotItemsSimulationTime::Line> PlotItemsSimulationTime::paintedLines() const {
     bool any = false;
-    // The clock is read at every painting, even one that paints nothing.
-    updateElapsed();
     for (const didodave::Attribute* s : switches_) any = any || s->toBool();
     if (!any) return {};
+    const bool subLattice = subLatticeActive();
+    // The first line is painted whatever its own switch says.
+    QList<Line> painted{SimulationTime};
+    for (const Line line : kOrder)
+        if (switches_[line]->toBool() && (subLattice || (line != SubNodes && line != SubSprings))) painted << line;
+    return painted;
+}
+
+QString PlotItemsSimulationTime::lineText(Line line) const {
     const voduzavavedur::ModelData* data = modelData();
     const bool field = data != nullptr && data->useFieldUnits;
     const voduzavavedur::Kernel* k = kernel();
-    const double t = k != nullptr ? k->simulationTime() : 0.0;
-    const bool subLattice = k != nullptr && k->isSubLatticeActive();
     const double minutes = field ? 60.0 : 1.0;
-    QStringList out;
-    // The first line is painted whatever its own switch says.
-    out << (field ? QStringLiteral("Simulation time (min): %1 ") : QStringLiteral("Simulation time (sec): %1 "))
-               .arg(t / minutes, 0, 'f', 7);
-    for (const Line line : kOrder) {
-        if (!switches_[line]->toBool()) continue;
-        if ((line == SubNodes || line == SubSprings) && !subLattice) continue;
-        switch (line) {
-        case ElapsedTime:
-            out << (field ? QStringLiteral("Elapsed time (min): %1") : QStringLiteral("Elapsed time (sec): %1"))
-                       .arg(elapsed_ / minutes, 0, 'g');
-            break;
-        case TimeToFinish:
-            out << (field ? QStringLiteral("Time to finish (min): %1") : QStringLiteral("Time to finish (sec): %1"))
-                       .arg(timeToFinish(span_, t, elapsed_) / minutes, 0, 'g');
-            break;
-        case Memory: out << QStringLiteral("Memory usage (Kb): %L1").arg(processMemory()); break;
-        case Nodes: out << QStringLiteral("Number of nodes: %L1").arg(k != nullptr ? k->getNNodes() : 0); break;
-        case Springs: out << QStringLiteral("Number of springs: %L1").arg(k != nullptr ? k->getSpringCount() : 0); break;
-        case FluidStep:
-            out << (field ? QStringLiteral("Fluid time step (min): %1") : QStringLiteral("Fluid time step (sec): %1"))
-                       .arg((k != nullptr ? k->getFluidTimeStep() : 0.0) / minutes, 0, 'e', 5);
-            break;
-        case SubNodes:
-            out << QStringLiteral("Number of sub-lattice nodes: %L1").arg(k != nullptr ? k->getSBNodeCount() : 0);
-            break;
-        case SubSprings:
-            out << QStringLiteral("Number of sub-lattice springs: %L1").arg(k != nullptr ? k->getSBSpringCount() : 0);
-            break;
-        default: break;
-        }
+    switch (line) {
+    case SimulationTime:
+        return (field ? QStringLiteral("Simulation time (min): %1 ") : QStringLiteral("Simulation time (sec): %1 "))
+            .arg((k != nullptr ? k->simulationTime() : 0.0) / minutes, 0, 'f', 7);
+    case ElapsedTime:
+        return (field ? QStringLiteral("Elapsed time (min): %1") : QStringLiteral("Elapsed time (sec): %1"))
+            .arg(elapsed_ / minutes, 0, 'g');
+    case TimeToFinish:
+        return (field ? QStringLiteral("Time to finish (min): %1") : QStringLiteral("Time to finish (sec): %1"))
+            .arg(timeToFinish(span_, k != nullptr ? k->simulationTime() : 0.0, elapsed_) / minutes, 0, 'g');
+    case Memory: return QStringLiteral("Memory usage (Kb): %L1").arg(processMemory());
+    case Nodes: return QStringLiteral("Number of nodes: %L1").arg(k != nullptr ? k->getNNodes() : 0);
+    case Springs: return QStringLiteral("Number of springs: %L1").arg(k != nullptr ? k->getSpringCount() : 0);
+    case FluidStep:
+        return (field ? QStringLiteral("Fluid time step (min): %1") : QStringLiteral("Fluid time step (sec): %1"))
+            .arg((k != nullptr ? k->getFluidTimeStep() : 0.0) / minutes, 0, 'e', 5);
+    case SubNodes: return QStringLiteral("Number of sub-lattice nodes: %L1").arg(k != nullptr ? k->getSBNodeCount() : 0);
+    case SubSprings:
+        return QStringLiteral("Number of sub-lattice springs: %L1").arg(k != nullptr ? k->getSBSpringCount() : 0);
+    default: return {};
     }
+}
+
+QStringList PlotItemsSimulationTime::lines() const {
+    // The clock is read at every painting, even one that paints nothing.
+    updateElapsed();
+    QStringList out;
+    for (const Line line : paintedLines()) out << lineText(line);
     return out;
+}
+
+void PlotItemsSimulationTime::renderCaption(QPainter& painter, didodave::LegendBase& legend) {
+    PlotItem::renderCaption(painter, legend);
+    updateElapsed();
+    // The lines the legend lists, each while it is switched on, in its own colour: the elapsed
+    // time takes no part, and the sub-lattice's counts only while a sub-lattice is active.
+    QList<Line> listed{SimulationTime, TimeToFinish, Memory, Nodes, Springs, FluidStep};
+    if (subLatticeActive()) listed << SubNodes << SubSprings;
+    for (const Line line : listed) {
+        if (!switches_[line]->toBool()) continue;
+        didodave::LegendText look = legend.getCaptionAttText();
+        look.color = colors_[line]->toColor();
+        legend.setAttText(look);
+        legend.add(painter, lineText(line), kCaptionLevel, true);
+    }
 }
 
 QFont PlotItemsSimulationTime::lineFont(int line) {
@@ -179,10 +199,7 @@ void PlotItemsSimulationTime::renderOverlay(QPainter& painter, const QRect&) {
     const double width = painter.window().width();
     double x = 0.05 * context.printImageWidth;
     // The lines that lines() wrote, matched to their attributes in painting order.
-    const bool subLattice = kernel() != nullptr && kernel()->isSubLatticeActive();
-    QList<int> attributes{SimulationTime};
-    for (const Line line : kOrder)
-        if (switches_[line]->toBool() && !((line == SubNodes || line == SubSprings) && !subLattice)) attributes << line;
+    const QList<Line> attributes = paintedLines();
     // The block keeps clear of the legend: beside it, on the side of the picture's wider part.
     const QRect& legend = context.legendBox;
     double blockWidth = 0.0, blockHeight = 2.0;

@@ -24,6 +24,10 @@ public:
     enum Line { SimulationTime, ElapsedTime, TimeToFinish, Memory, Nodes, Springs, SubNodes, SubSprings, FluidStep, LineCount };
 
     void addControls(QWidget* content) override;
+    // The item's heading, then the lines of the simulated time, the time to finish, the memory,
+    // the node and spring counts and the fluid time step, and while a sub-lattice is active its
+    // counts, each while it is switched on, in its colour.
+    void renderCaption(QPainter& painter, didodave::LegendBase& legend) override;
     // Paints the text block at the top left of the picture, right of a legend placed there.
     void renderOverlay(QPainter& painter, const QRect& area) override;
     // The font of a line: its own on the screen and in pictures; on a printed page one that
@@ -55,6 +59,13 @@ protected:
 private:
     // Brings the elapsed time up to date while a run goes on.
     void updateElapsed() const;
+    static bool subLatticeActive();
+    // The lines painted over the picture now, in painting order (none when every line is
+    // switched off), and the text of a line as it is painted now.
+    QList<Line> paintedLines() const;
+    QString lineText(Line line) const;
+    // The indentation of the caption's lines below the item's heading.
+    static constexpr int kCaptionLevel = 2;
 
     didodave::Attribute* switches_[LineCount];
     didodave::Attribute* colors_[LineCount];

@@ -63,6 +63,11 @@ didodave::PlotItem* PlotItemsAcousticEmission::clone(QObject* parent) const {
     return new PlotItemsAcousticEmission(parent);
 }
 
+void PlotItemsAcousticEmission::reset() {
+    resetSetting(colorBy_, 0);
+    resetSetting(emissionType_, 0);
+}
+
 void PlotItemsAcousticEmission::build(didodave::DisplayItem& display) {
     records_.clear();
     contour_.resetData();

@@ -22,6 +22,8 @@ public:
     QString keyword() const override { return QStringLiteral("pae"); }
     QStringList treeNames() const override { return {QStringLiteral("Microseismicity/Predicted")}; }
     PlotItem* clone(QObject* parent) const override;
+    // Back to colouring by magnitude and to events of both kinds; the magnitude window stays.
+    void reset() override;
 
     void renderCaption(QPainter& painter, didodave::LegendBase& legend) override;
     QStringList processMouseOver(int objectNumber) const override;

@@ -65,6 +65,8 @@ void PlotItemsAcousticEmissionImported::setColorBy(int value) { colorBy_->setVal
 
 PlotItemsAcousticEmissionImported::~PlotItemsAcousticEmissionImported() = default;
 
+void PlotItemsAcousticEmissionImported::reset() { resetSetting(colorBy_, 0); }
+
 didodave::PlotItem* PlotItemsAcousticEmissionImported::clone(QObject* parent) const {
     return new PlotItemsAcousticEmissionImported(parent);
 }

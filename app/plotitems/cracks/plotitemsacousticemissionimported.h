@@ -27,6 +27,8 @@ public:
     QString keyword() const override { return QStringLiteral("iae"); }
     QStringList treeNames() const override { return {QStringLiteral("Microseismicity/Imported")}; }
     PlotItem* clone(QObject* parent) const override;
+    // Back to colouring by amplitude; the reference date and time stays.
+    void reset() override;
 
     void renderCaption(QPainter& painter, didodave::LegendBase& legend) override;
     QStringList processMouseOver(int objectNumber) const override;

@@ -156,6 +156,10 @@ PlotItemsMicroCracks::ListKey PlotItemsMicroCracks::currentKey() const {
 
 didodave::PlotItem* PlotItemsMicroCracks::clone(QObject* parent) const { return new PlotItemsMicroCracks(parent); }
 
+// The joint type goes back without the list's renewal a change of it brings (attributeChanged):
+// the labels the list holds stay with their colours and switches.
+void PlotItemsMicroCracks::reset() { resetSetting(jointType_, 0); }
+
 void PlotItemsMicroCracks::attributeChanged(Attribute* attribute) {
     // A new grouping makes other labels: the list starts afresh (its colours and switches go
     // with it).  Each part of the key is compared on its own, so a restore that sets the

@@ -34,6 +34,8 @@ public:
     QString keyword() const override { return QStringLiteral("microCracks"); }
     QStringList treeNames() const override { return {QStringLiteral("Micro Cracks/Disks")}; }
     PlotItem* clone(QObject* parent) const override;
+    // Back to cracks of every joint type; the colour list stays as it is.
+    void reset() override;
 
     void renderCaption(QPainter& painter, didodave::LegendBase& legend) override;
     QStringList processMouseOver(int objectNumber) const override;

@@ -93,8 +93,10 @@ void PlotItemGridContour::attributeChanged(didodave::Attribute* attribute) {
 }
 
 void PlotItemGridContour::reset() {
-    contourBy_->setValue(0);
-    component_->setValue(0);
+    resetSetting(contourBy_, 0);
+    resetSetting(component_, 0);
+    // The component row follows the variable it now belongs to.
+    emit componentActive(hasComponents());
 }
 
 void PlotItemGridContour::addControls(QWidget* content) {

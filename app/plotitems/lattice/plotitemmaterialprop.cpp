@@ -66,6 +66,8 @@ QString PlotItemMaterialProp::keyword() const { return QStringLiteral("materialp
 QStringList PlotItemMaterialProp::treeNames() const { return {QStringLiteral("Materials/Properties")}; }
 didodave::PlotItem* PlotItemMaterialProp::clone(QObject* parent) const { return new PlotItemMaterialProp(parent); }
 
+void PlotItemMaterialProp::reset() { resetSetting(contourBy_, YoungsModulus); }
+
 QStringList PlotItemMaterialProp::propertyTexts() {
     return QStringLiteral("Young's Modulus,Fracture toughness,Tensile strength,UCS,Density").split(QLatin1Char(','));
 }

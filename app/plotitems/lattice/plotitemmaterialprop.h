@@ -32,6 +32,8 @@ public:
     QString keyword() const override;
     QStringList treeNames() const override;
     PlotItem* clone(QObject* parent) const override;
+    // Back to contouring the first property.
+    void reset() override;
     void renderCaption(QPainter& painter, didodave::LegendBase& legend) override;
     QStringList processMouseOver(int objectNumber) const override;
 

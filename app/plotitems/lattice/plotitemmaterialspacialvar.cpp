@@ -59,6 +59,8 @@ PlotItemMaterialSpacialVar::~PlotItemMaterialSpacialVar() = default;
 QString PlotItemMaterialSpacialVar::displayName() const { return QStringLiteral("Space Variability"); }
 QString PlotItemMaterialSpacialVar::keyword() const { return QStringLiteral("materialspacvar"); }
 QStringList PlotItemMaterialSpacialVar::treeNames() const { return {QStringLiteral("Materials/Space Variability")}; }
+void PlotItemMaterialSpacialVar::reset() { resetSetting(contourBy_, YoungsModulus); }
+
 didodave::PlotItem* PlotItemMaterialSpacialVar::clone(QObject* parent) const {
     return new PlotItemMaterialSpacialVar(parent);
 }

@@ -49,7 +49,7 @@ PlotItemSbMicroCracks::PlotItemSbMicroCracks(QObject* parent) : PlotItem(parent)
 
 void PlotItemSbMicroCracks::setJointType(int value) { jointType_->setValue(value); }
 
-void PlotItemSbMicroCracks::reset() { jointType_->setValue(0); }
+void PlotItemSbMicroCracks::reset() { resetSetting(jointType_, 0); }
 
 didodave::PlotItem* PlotItemSbMicroCracks::clone(QObject* parent) const { return new PlotItemSbMicroCracks(parent); }
 

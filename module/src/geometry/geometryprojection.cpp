@@ -3,7 +3,7 @@
 #include "geometry/projectedcellspace.h"
 
 #include "parse/terminal.h"
-#include "range/irangelist.h"
+#include "pelmar005_64/irangelist.h"
 
 #include <QVarLengthArray>
 

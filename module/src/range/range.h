@@ -5,7 +5,7 @@
 // list; written back as a range phrase and kept in the model state.
 
 #include "ostrel005_64/vect.h"
-#include "range/irangelist.h"
+#include "pelmar005_64/irangelist.h"
 #include "range/rangeelement.h"
 
 #include "pelmar005_64/link.h"

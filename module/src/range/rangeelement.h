@@ -2,7 +2,7 @@
 // The base of every range element kind: the modifiers not, any and extent, their signals,
 // their printed and command-word forms, copying and the archive block "RangeElement".
 
-#include "range/irangeelement.h"
+#include "pelmar005_64/irangeelement.h"
 
 #include "ostrel005_64/vect.h"
 #include "pelmar005_64/iparse.h"

@@ -3,7 +3,7 @@
 // phrase "group" name ["or" name]... ["slot" n | "slot" any].  An object passes when it is in
 // one of the named groups, in the slot or in any slot.
 
-#include "range/irangeelementgroup.h"
+#include "pelmar005_64/irangeelementgroup.h"
 #include "range/rangeelement.h"
 
 #include "pelmar005_64/signal2.h"

@@ -5,7 +5,7 @@
 // and hands it to the protected test.  The entries that are on are listed, printed and written
 // back in ascending order, so that no output depends on the order of a hash set.
 
-#include "range/irangeelementkinds.h"
+#include "pelmar005_64/irangeelementkinds.h"
 #include "range/rangeelement.h"
 
 #include <QMap>

@@ -3,7 +3,7 @@
 // inside an interval (given by bounds or as a value with a tolerance) and an identifier inside
 // an interval.  A concrete kind supplies its keyword, clone, type id, name and object test.
 
-#include "range/irangeelementkinds.h"
+#include "pelmar005_64/irangeelementkinds.h"
 #include "range/rangeelement.h"
 
 namespace didodave {

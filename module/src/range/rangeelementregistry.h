@@ -3,7 +3,7 @@
 // order, found by index, name or type id and asked in turn to read an element from a
 // command line.
 
-#include "range/irangeelementregistry.h"
+#include "pelmar005_64/irangeelementregistry.h"
 #include "range/rangeelement.h"
 
 #include <QList>

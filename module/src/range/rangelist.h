@@ -3,7 +3,7 @@
 // name; the named list is the one of the running system, and travels with the model state.
 
 #include "container/flexcontainer.h"
-#include "range/irangelist.h"
+#include "pelmar005_64/irangelist.h"
 #include "range/range.h"
 
 #include <QList>

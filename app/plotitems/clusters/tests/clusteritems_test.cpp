@@ -820,6 +820,53 @@ TEST_F(ClusterItems, SimulationTimeLinesFollowTheirSwitchesAndUnits) {
     snapshot(*page, QStringLiteral("plotitem-simulation-time"));
 }
 
+// With its caption switched on by the plot command, the simulation time lists its lines in the
+// page's legend below its heading, each while it is switched on: not the elapsed time, and the
+// sub-lattice's counts only while a sub-lattice is active (not in this run).
+TEST_F(ClusterItems, SimulationTimeLegendListsItsSwitchedOnLines) {
+    ASSERT_TRUE(runExample(kStage));
+    page->setActive();
+    ASSERT_EQ(fraxotest::plotCommand(QStringLiteral("plot add simulationTime caption on")), QString());
+    ASSERT_EQ(page->plotItems().size(), 1);
+    auto* item = dynamic_cast<PlotItemsSimulationTime*>(page->plotItems()[0]);
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(item->showCaption());
+    setAttribute(*item, QStringLiteral("Elapsed Time"), true);
+    setAttribute(*item, QStringLiteral("Memory"), false);
+    page->legend()->setShow(true);
+    page->legend()->setPlacement(didodave::Legend::Left);
+    const QString svg = dir.filePath(QStringLiteral("legend.svg"));
+    ASSERT_TRUE(page->writeSVG(QSize(1200, 800), svg));
+    const QRect legend = page->legend()->box();
+    QStringList listed;
+    for (const fraxotest::SvgText& t : fraxotest::svgTexts(svg))
+        if (legend.contains(t.at.toPoint())) listed << t.text.trimmed();
+    const Kernel& k = plotitemtest::kernel();
+    const QStringList expected{
+        QStringLiteral("Simulation time (sec): %1").arg(k.simulationTime(), 0, 'f', 7),
+        QStringLiteral("Time to finish (sec): 0"),
+        QStringLiteral("Number of nodes: %L1").arg(k.getNNodes()),
+        QStringLiteral("Number of springs: %L1").arg(k.getSpringCount()),
+    };
+    // The item's lines close the legend, after its own heading lines.
+    const qsizetype first = listed.indexOf(expected[0]);
+    ASSERT_GE(first, 0) << listed.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(listed.mid(first), expected) << listed.join(QLatin1Char('|')).toStdString();
+    snapshot(*page, QStringLiteral("plotitem-simulation-time-legend"));
+    // Switched off, a line leaves the legend; the caption switched off takes all of them away.
+    setAttribute(*item, QStringLiteral("Number of Springs"), false);
+    ASSERT_TRUE(page->writeSVG(QSize(1200, 800), svg));
+    QStringList after;
+    for (const fraxotest::SvgText& t : fraxotest::svgTexts(svg))
+        if (legend.contains(t.at.toPoint())) after << t.text.trimmed();
+    EXPECT_FALSE(after.contains(expected[3]));
+    EXPECT_TRUE(after.contains(expected[2]));
+    ASSERT_EQ(fraxotest::plotCommand(QStringLiteral("plot modify 1 simulationTime caption off")), QString());
+    ASSERT_TRUE(page->writeSVG(QSize(1200, 800), svg));
+    for (const fraxotest::SvgText& t : fraxotest::svgTexts(svg))
+        if (legend.contains(t.at.toPoint())) EXPECT_FALSE(t.text.startsWith(QLatin1String("Number of nodes"))) << "caption off";
+}
+
 // The rows of a picture that hold pixels of the simulation-time block (painted in pure red).
 int redRows(const QImage& picture) {
     const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);

@@ -12,12 +12,15 @@
 #include "plendor005_64/plotitem.h"
 #include "widgetinput.h"
 
+#include <QSignalSpy>
 #include <QToolButton>
 #include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace commonitems_test {
@@ -128,49 +131,74 @@ TEST_F(CommonItems, CoordinateMapIsEditedInTheItemsRows) {
     EXPECT_EQ(item->attribute(QStringLiteral("Map Scale"))->toDVect(), DVect(1.0, 1.0, 4.0));
 }
 
-// `plot reset` puts the items' reset settings back and leaves their other settings alone.
+// `plot reset` puts the items' reset settings back and leaves their other settings alone; the
+// settings it puts back announce nothing through the items' change signals, while their
+// editing rows and the picture follow.
 TEST_F(CommonItems, PlotResetResetsTheItemsOfThePage) {
+    struct Setting {
+        const char* name;
+        int value;           // set before the reset, which puts it back to 0
+        const char* signal;  // the item's change signal of the setting
+    };
     struct Case {
         const char* type;
-        std::vector<std::pair<const char*, int>> reset;  // settings the reset puts back to 0
-        const char* kept;                               // a setting the reset leaves alone
+        std::vector<Setting> reset;
+        std::pair<const char*, QVariant> kept;  // a setting the reset leaves alone, and a value for it
     };
     const Case cases[] = {
-        {"PlotItemStressContour", {{"  Component", 2}}, "Upper Limit"},
-        {"PlotItemSbStressContour", {{"  Component", 3}}, "Upper Limit"},
-        {"PlotItemMatrixContour", {{"Variable Name", 1}}, "Upper Limit"},
-        {"PlotItemsMicroCracksContour", {{"Variable Name", 1}, {"  Component", 4}}, "Upper Limit"},
-        {"PlotitemClusterFJoints", {{"Filter By", 2}}, "Ramp"},
-        {"PlotItemSbMicroCracks", {{"Joint Type", 1}}, "Map Offset"},
+        {"PlotItemStressContour", {{"  Component", 2, "componentChanged(int)"}}, {"Upper Limit", 123.0}},
+        {"PlotItemSbStressContour", {{"  Component", 3, "componentChanged(int)"}}, {"Upper Limit", 123.0}},
+        {"PlotItemMatrixContour", {{"Variable Name", 1, "contourByChanged(int)"}}, {"Upper Limit", 123.0}},
+        {"PlotItemsMicroCracksContour",
+         {{"Variable Name", 1, "contourByChanged(int)"}, {"  Component", 4, "componentChanged(int)"}},
+         {"Upper Limit", 123.0}},
+        {"PlotitemClusterFJoints", {{"Filter By", 2, "filterByChanged(int)"}}, {"Ramp", 1}},
+        {"PlotItemSbMicroCracks", {{"Joint Type", 1, "jointTypeChanged(int)"}},
+         {"Map Offset", QVariant::fromValue(DVect(1, 2, 3))}},
+        {"PlotItemsMicroCracks", {{"Joint Type", 2, "jointTypeChanged(int)"}}, {"Max. Creation Time", 123.0}},
+        {"PlotItemsAcousticEmission",
+         {{"ColorBy", 1, "colorByChanged(int)"}, {"Emission Type", 2, "emissionTypeChanged(int)"}},
+         {"Min. value", -12.5}},
+        {"PlotItemsAcousticEmissionImported", {{"ColorBy", 2, "colorByChanged(int)"}},
+         {"Date/Time Reference", QStringLiteral("03-04-2021 05:06:07.000")}},
+        {"PlotItemMaterialProp", {{"Property Name", 3, "contourByChanged(int)"}}, {"Plot Seam", false}},
+        {"PlotItemMaterialSpacialVar", {{"Property Name", 2, "contourByChanged(int)"}}, {"Ramp", 1}},
         // An item without reset settings keeps them all.
-        {"PlotItemSpringForce", {}, "Force"},
+        {"PlotItemSpringForce", {}, {"Force", 1}},
     };
     std::vector<didodave::PlotItem*> items;
+    std::vector<std::unique_ptr<QSignalSpy>> spies;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
         didodave::PlotItem* item = add(QString::fromLatin1(c.type));
         ASSERT_NE(item, nullptr);
-        for (const auto& [name, value] : c.reset)
-            ASSERT_TRUE(item->attribute(QString::fromLatin1(name))->setValue(value)) << name;
-        didodave::Attribute* kept = item->attribute(QString::fromLatin1(c.kept));
-        ASSERT_NE(kept, nullptr);
-        const QVariant keptValue = kept->kind() == didodave::Attribute::Vector ? QVariant::fromValue(DVect(1, 2, 3))
-                                   : kept->kind() == didodave::Attribute::Choice ? QVariant(1)
-                                                                                 : QVariant(123.0);
-        ASSERT_TRUE(kept->setValue(keptValue));
+        for (const Setting& r : c.reset) {
+            ASSERT_TRUE(item->attribute(QString::fromLatin1(r.name))->setValue(r.value)) << r.name;
+            spies.push_back(std::make_unique<QSignalSpy>(item, QByteArray("2") + r.signal));
+            ASSERT_TRUE(spies.back()->isValid()) << r.signal;
+        }
+        didodave::Attribute* kept = item->attribute(QString::fromLatin1(c.kept.first));
+        ASSERT_NE(kept, nullptr) << c.kept.first;
+        ASSERT_TRUE(kept->setValue(c.kept.second)) << c.kept.first;
         items.push_back(item);
     }
+    std::vector<std::unique_ptr<QSignalSpy>> regenerations;
+    for (didodave::PlotItem* item : items)
+        regenerations.push_back(std::make_unique<QSignalSpy>(item, &didodave::PlotItem::regenerateRequired));
     page->setActive();
     EXPECT_EQ(fraxotest::plotCommand(QStringLiteral("plot reset")), QString());
+    std::size_t spy = 0;
     for (std::size_t k = 0; k < std::size(cases); ++k) {
         const Case& c = cases[k];
         SCOPED_TRACE(c.type);
-        for (const auto& [name, value] : c.reset)
-            EXPECT_EQ(items[k]->attribute(QString::fromLatin1(name))->toInt(), 0) << name;
-        const didodave::Attribute* kept = items[k]->attribute(QString::fromLatin1(c.kept));
-        if (kept->kind() == didodave::Attribute::Vector) EXPECT_EQ(kept->toDVect(), DVect(1, 2, 3));
-        else if (kept->kind() == didodave::Attribute::Choice) EXPECT_EQ(kept->toInt(), 1);
-        else EXPECT_EQ(kept->toDouble(), 123.0);
+        for (const Setting& r : c.reset) {
+            EXPECT_EQ(items[k]->attribute(QString::fromLatin1(r.name))->toInt(), 0) << r.name;
+            EXPECT_EQ(spies[spy++]->count(), 0) << r.signal;
+        }
+        EXPECT_EQ(regenerations[k]->count() > 0, !c.reset.empty()) << "the picture follows the reset";
+        const didodave::Attribute* kept = items[k]->attribute(QString::fromLatin1(c.kept.first));
+        if (kept->kind() == didodave::Attribute::Vector) EXPECT_EQ(kept->toDVect(), c.kept.second.value<DVect>());
+        else EXPECT_EQ(kept->value().toString(), c.kept.second.toString()) << c.kept.first;
     }
 }
 
@@ -180,6 +208,11 @@ TEST_F(CommonItems, ViewPaneResetResetsTheItemsOfThePage) {
     didodave::PlotItem* item = add(QStringLiteral("PlotitemClusterFJoints"));
     ASSERT_NE(item, nullptr);
     ASSERT_TRUE(item->attribute(QStringLiteral("Filter By"))->setValue(2));
+    didodave::PlotItem* events = add(QStringLiteral("PlotItemsAcousticEmission"));
+    ASSERT_NE(events, nullptr);
+    ASSERT_TRUE(events->attribute(QStringLiteral("ColorBy"))->setValue(1));
+    ASSERT_TRUE(events->attribute(QStringLiteral("Emission Type"))->setValue(1));
+    ASSERT_TRUE(events->attribute(QStringLiteral("Max. value"))->setValue(40.0));
     page->setActive();
     didodave::ControlSetView* view = module->controlPanel()->viewPane();
     ASSERT_NE(view, nullptr);
@@ -187,6 +220,9 @@ TEST_F(CommonItems, ViewPaneResetResetsTheItemsOfThePage) {
     ASSERT_NE(reset, nullptr);
     QTest::mouseClick(reset, Qt::LeftButton);
     EXPECT_EQ(item->attribute(QStringLiteral("Filter By"))->toInt(), 0);
+    EXPECT_EQ(events->attribute(QStringLiteral("ColorBy"))->toInt(), 0);
+    EXPECT_EQ(events->attribute(QStringLiteral("Emission Type"))->toInt(), 0);
+    EXPECT_EQ(events->attribute(QStringLiteral("Max. value"))->toDouble(), 40.0);
 }
 
 // The value scale of an item's legend: its colour swatches that are labelled with a number.

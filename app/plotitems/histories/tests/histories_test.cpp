@@ -289,6 +289,14 @@ TEST_F(HistoryChartBeforeRun, PlusAddsAListedHistoryAndRefusesANumberOutsideTheL
     plotitems::LatticeAttributeWidgetHistory* list = historiesList();
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->getNumberOfContentItems(), 1);  // the one fluid pressure history
+    // The list's own plus and its entry's show the program's plus picture.
+    const QImage plus = fraxotest::resourcePicture(":/PlotItem/Icons/plus.png", QSize(16, 16));
+    ASSERT_FALSE(plus.isNull());
+    for (QWidget* row : {static_cast<QWidget*>(list), list->getContentItem(0)}) {
+        const auto* button = row->findChild<QToolButton*>(QString(), Qt::FindDirectChildrenOnly);
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->icon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32), plus);
+    }
 
     // A typed number past the list: a message, no series.
     fraxotest::dialogs().clear();

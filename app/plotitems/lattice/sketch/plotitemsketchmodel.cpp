@@ -196,7 +196,7 @@ void PlotItemSketchModel::build(didodave::DisplayItem& display) {
     if (model == nullptr) return;
 
     quietLegend_ = true;
-    QStringList warnings;
+    QList<SketchBuilder::Warning> warnings;
     for (int pass = 0; pass < 2; ++pass) {
         shapes_.clear();
         SketchBuilder builder(*model, legend_, shapes_);
@@ -252,13 +252,26 @@ void PlotItemSketchModel::build(didodave::DisplayItem& display) {
         }
     }
 
-    // A message is shown once after the build, never from inside a drawing, and not again
-    // while the data stay the same.
-    const QString warning = warnings.join(QLatin1Char('\n'));
+    // The messages are shown once after the build, never from inside a drawing, and not again
+    // while the data stay the same: one box for each title, with its texts in the order met.
+    QStringList titles, texts;
+    for (const SketchBuilder::Warning& w : warnings) {
+        const qsizetype at = titles.indexOf(w.title);
+        if (at < 0) {
+            titles << w.title;
+            texts << w.text;
+        } else if (!texts[at].split(QLatin1Char('\n')).contains(w.text)) {
+            texts[at] += QLatin1Char('\n') + w.text;
+        }
+    }
+    QStringList shown;
+    for (qsizetype i = 0; i < titles.size(); ++i) shown << titles[i] + QLatin1Char('\n') + texts[i];
+    const QString warning = shown.join(QLatin1Char('\n'));
     if (!warning.isEmpty() && warning != lastWarning_) {
         QPointer<PlotItemSketchModel> self(this);
-        QTimer::singleShot(0, this, [self, warning] {
-            if (self != nullptr) didodave::warning(nullptr, QStringLiteral("Depletion"), warning);
+        QTimer::singleShot(0, this, [self, titles, texts] {
+            if (self == nullptr) return;
+            for (qsizetype i = 0; i < titles.size(); ++i) didodave::warning(nullptr, titles[i], texts[i]);
         });
     }
     lastWarning_ = warning;

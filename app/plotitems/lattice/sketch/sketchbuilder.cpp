@@ -538,9 +538,10 @@ void SketchBuilder::addDepletionDomains() {
         } else {
             const long long n = leadingInteger(domain.layerName);
             if (n < 1 || n > (long long)model_.seams.size()) {
-                warnings_ << QStringLiteral("Invalid layer specification '%1' for depletion index '%2'")
-                                 .arg(domain.layerName)
-                                 .arg(k);
+                warnings_.append({QStringLiteral("Depletion"),
+                                  QStringLiteral("Invalid layer specification '%1' for depletion index '%2'")
+                                      .arg(domain.layerName)
+                                      .arg(k)});
                 return;
             }
             // Across the seam, as long as the seam is thick.
@@ -681,8 +682,11 @@ void SketchBuilder::addClusters() {
                     const double h = cluster.cylinderLength / 2.0;
                     addTube(shapes_, e, centre + d * h, centre - d * h, cluster.radius, cluster.radius,
                             kClusterTubeSides);
+                } else {
+                    // A cluster of another shape code is not drawn, and the message, under the
+                    // cluster's name, says why; the rest of the sketch still is.
+                    warnings_.append({name, QStringLiteral("Invalid cluster shape")});
                 }
-                // A cluster of another shape code is not drawn; the rest of the sketch still is.
             }
         }
     }

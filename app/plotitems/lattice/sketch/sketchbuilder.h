@@ -13,6 +13,7 @@
 
 #include "ostrel005_64/vect.h"
 
+#include <QList>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -53,8 +54,14 @@ public:
 
     // Runs every step in order.
     void build();
-    // Messages of this pass for the user (an invalid depletion layer).
-    const QStringList& warnings() const { return warnings_; }
+    // A message of this pass for the user: its text under a title that names what it is about.
+    struct Warning {
+        QString title;
+        QString text;
+    };
+    // The messages in the order the steps met them (an invalid depletion layer, a cluster of
+    // an unknown shape).
+    const QList<Warning>& warnings() const { return warnings_; }
     // The legend entries that the steps run so far looked up: those of the description's
     // records, shown or not.
     const QSet<QString>& usedEntries() const { return used_; }
@@ -116,7 +123,7 @@ private:
     double azimuthSin_ = 0.0;
     double azimuthCos_ = 1.0;
     kavoro::DVect reference_;
-    QStringList warnings_;
+    QList<Warning> warnings_;
     QSet<QString> used_;
 };
 

@@ -3,6 +3,7 @@
 
 #include "plotitemtesting.h"
 
+#include "framework/src/legend.h"
 #include "framework/src/plotpage.h"
 
 #include "sublattice/plotitemsbgrid.h"
@@ -463,6 +464,26 @@ TEST_F(SubLatticeTest, MicrocracksAreDrawnWhereTheSubLatticeSpringsBroke) {
     bool swatch = false;
     for (const plotitemtest::CaptionLine& line : legend) swatch = swatch || line.swatch == colour;
     EXPECT_TRUE(swatch) << plotitemtest::captionTexts(*item).join(QLatin1Char('|')).toStdString();
+}
+
+// While a sub-lattice is active, the simulation time's legend lists its node and spring counts
+// after those of the lattice.
+TEST_F(SubLatticeTest, SimulationTimeLegendListsTheSubLatticeCounts) {
+    const voduzavavedur::Kernel& k = plotitemtest::kernel();
+    ASSERT_TRUE(k.isSubLatticeActive());
+    page->setActive();
+    ASSERT_EQ(fraxotest::plotCommand(QStringLiteral("plot add simulationTime caption on")), QString());
+    page->legend()->setShow(true);
+    page->legend()->setPlacement(didodave::Legend::Left);
+    const QString svg = dir.filePath(QStringLiteral("legend.svg"));
+    ASSERT_TRUE(page->writeSVG(QSize(1200, 800), svg));
+    QStringList listed;
+    for (const fraxotest::SvgText& t : fraxotest::svgTexts(svg))
+        if (page->legend()->box().contains(t.at.toPoint())) listed << t.text.trimmed();
+    const qsizetype springs = listed.indexOf(QStringLiteral("Number of springs: %L1").arg(k.getSpringCount()));
+    ASSERT_GE(springs, 0) << listed.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(listed.mid(springs + 1), (QStringList{QStringLiteral("Number of sub-lattice nodes: %L1").arg(k.getSBNodeCount()),
+                                                    QStringLiteral("Number of sub-lattice springs: %L1").arg(k.getSBSpringCount())}));
 }
 
 TEST_F(SubLatticeTest, NothingWithoutAModel) {

@@ -14,15 +14,18 @@
 
 #include "datafile/datafileload.h"
 #include "facade/history.h"
+#include "kernel/kernel.h"
 #include "modeldata/modeldata.h"
 #include "modeldata/perftunnel.h"
 #include "ostrel005_64/orientation.h"
 #include "plendor005_64/attlist.h"
 
 #include "gravik005_64/dialogservice.h"
+#include "zvmainwindow.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -451,6 +454,62 @@ TEST_F(SketchTest, InvalidDepletionLayerWarnsOnceAndEndsTheDepletionStep) {
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
     EXPECT_EQ(dialogs.messages.size(), 1);
+}
+
+// A dataset opened in the window with a cluster of an unknown shape code: the sketch on the
+// page still draws the other clusters, lists the odd one, and says why it is missing under
+// the cluster's own name.
+TEST_F(SketchTest, AClusterOfAnUnknownShapeIsLeftOutWithAMessage) {
+    QFile source(QStringLiteral(FRAXO_EXAMPLES_DIR "/horizontal-well-stage/stage.xml"));
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    QByteArray xml = source.readAll();
+    const QByteArray shape = "<item name=\"shape\" type=\"int\">0</item>";
+    const qsizetype second = xml.indexOf(shape, xml.indexOf(shape) + 1);
+    ASSERT_GT(second, 0);
+    xml.replace(second, shape.size(), "<item name=\"shape\" type=\"int\">2</item>");
+    const QString copy = dir.filePath(QStringLiteral("stage.xml"));
+    QFile out(copy);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    ASSERT_EQ(out.write(xml), xml.size());
+    out.close();
+
+    PlotItemSketchModel* item = addSketch();
+    ASSERT_NE(item, nullptr);
+    fraxotest::ScriptedDialogs& dialogs = fraxotest::dialogs();
+    dialogs.clear();
+    dialogs.answerFile(copy);
+    fraxotest::trigger(plotitemtest::window().loadStateAction);
+    const ModelData* model = plotitemtest::kernel().modelData();
+    ASSERT_NE(model, nullptr);
+    ASSERT_EQ(model->boreholes.size(), 1u);
+    ASSERT_EQ(model->boreholes[0].segments.at(0).clusters.size(), 3u);
+    ASSERT_EQ(model->boreholes[0].segments[0].clusters[1].shape, 2);
+    plotitemtest::regenerate(*item);
+    const QString names[] = {plotitems::SketchBuilder::clusterEntryName(*model, 1, 1, 1),
+                             plotitems::SketchBuilder::clusterEntryName(*model, 1, 1, 2),
+                             plotitems::SketchBuilder::clusterEntryName(*model, 1, 1, 3)};
+    EXPECT_FALSE(polygonsOf(*item, names[0]).empty());
+    EXPECT_GE(item->legendList().find(names[1]), 0) << "the cluster stays in the legend";
+    EXPECT_TRUE(polygonsOf(*item, names[1]).empty());
+    EXPECT_FALSE(polygonsOf(*item, names[2]).empty());
+    EXPECT_FALSE(polygonsOf(*item, "Boreholes").empty());
+    // The box comes once the build is over, from the event loop.
+    const auto told = [&] {
+        for (const auto& a : dialogs.asked())
+            if (a.text == QStringLiteral("Invalid cluster shape")) return true;
+        return false;
+    };
+    ASSERT_TRUE(fraxotest::waitFor(told, 5000)) << dialogs.transcript().toStdString();
+    int boxes = 0;
+    for (const auto& a : dialogs.asked())
+        if (a.text == QStringLiteral("Invalid cluster shape")) {
+            ++boxes;
+            EXPECT_EQ(a.title, names[1]);
+        }
+    EXPECT_EQ(boxes, 1) << dialogs.transcript().toStdString();
+    dialogs.clear();
+    plotitemtest::lookAtItems(*page);
+    EXPECT_TRUE(plotitemtest::shoot(*page, QStringLiteral("sketch-invalid-cluster-shape")));
 }
 
 TEST_F(SketchTest, HistoryLocations) {

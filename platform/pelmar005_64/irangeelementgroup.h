@@ -1,7 +1,7 @@
 #pragma once
 // The kind-specific face of the range element that selects objects by group.
 
-#include "range/irangeelement.h"
+#include "pelmar005_64/irangeelement.h"
 
 namespace kavoro3d {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The kind-specific interfaces of the range element bases for values, identifiers and lists.
 
-#include "range/irangeelement.h"
+#include "pelmar005_64/irangeelement.h"
 
 #include "ostrel005_64/vect.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // The registry of range element kinds as the GUI's range controls see it.
 
-#include "range/irangeelement.h"
+#include "pelmar005_64/irangeelement.h"
 
 namespace kavoro3d {
 

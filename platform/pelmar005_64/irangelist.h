@@ -1,5 +1,7 @@
 #pragma once
-// Ranges and the lists that keep them by name, as commands and other modules see them.
+// Ranges and the lists that keep them by name, as commands and other modules see them.  The
+// framework module implements them; the plot framework's ranges of a program that runs an
+// engine wrap them, so both find the interfaces here, below either of them.
 
 #include "ostrel005_64/vect.h"
 #include "pelmar005_64/iparse.h"
