@@ -39,6 +39,15 @@ void writeFile(const QTemporaryDir& dir, const char* name, const QByteArray& tex
     file.write(text);
 }
 
+// A state file of the header of state with payload after it: the header's payload size and
+// digest made anew, as the host's save makes them.
+QByteArray signedState(const QByteArray& state, const QByteArray& payload) {
+    QByteArray file = state.left(41) + payload;
+    qToLittleEndian<quint64>(quint64(payload.size()), file.data() + 13);
+    file.replace(21, 20, QCryptographicHash::hash(payload, QCryptographicHash::Sha1));
+    return file;
+}
+
 class HostTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -829,12 +838,7 @@ TEST_F(HostTest, RestoredMembershipsAndNamedRangesSaveToTheSameBytes) {
     QByteArray payload = a.mid(41);
     ASSERT_TRUE(payload.contains(known));
     payload.replace(known, unknown);
-    QByteArray damaged = a.left(41) + payload;
-    damaged.replace(21, 20, QCryptographicHash::hash(payload, QCryptographicHash::Sha1));
-    QFile out(dir.filePath("unknown.sav"));
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(damaged);
-    out.close();
+    writeFile(dir, "unknown.sav", signedState(a, payload));
     const QString text = run({}, "set echo off\nstone make 1\nrestore unknown.sav\nstone slots\n");
     EXPECT_TRUE(text.contains("unknown.sav was not restored: Attempt to restore an unknown RangeElement type "
                               "(1283546099)\n"))
@@ -842,6 +846,30 @@ TEST_F(HostTest, RestoredMembershipsAndNamedRangesSaveToTheSameBytes) {
     // The stone keeps the slots it had (the notices the restore's roll-back raises aside).
     const QString kept = QString(text).remove(QRegularExpression(QStringLiteral("Notice level \\d+ mask \\d+\\.\n")));
     EXPECT_TRUE(kept.endsWith("stone 1: \n")) << text.toStdString();
+}
+
+// Named ranges that refer to each other (pq to xy, xy to pq) in a restored state would send
+// the next range test round without end: the state is refused, naming them, and the model
+// keeps what it had.  The state is one whose pq refers to xy and xz to pq, xz renamed xy.
+TEST_F(HostTest, AStateWhoseNamedRangesReferToEachOtherIsRefused) {
+    run({"rangecycle.dat"});
+    ASSERT_EQ(exitCode, 0) << errors.toStdString();
+    const QByteArray saved = readAll(dir.filePath("rangecycle.sav"));
+    ASSERT_FALSE(saved.isEmpty());
+    // A name as the archive writes it: its length in bytes, then its UTF-16 characters.
+    const auto name = [](const char16_t* text) {
+        const QString s = QString::fromUtf16(text);
+        QByteArray bytes(4, '\0');
+        qToLittleEndian<quint32>(quint32(s.size() * 2), bytes.data());
+        for (const QChar c : s) bytes += char(c.unicode() & 0xff), bytes += char(c.unicode() >> 8);
+        return bytes;
+    };
+    QByteArray payload = saved.mid(41);
+    ASSERT_EQ(payload.count(name(u"xz")), 1);
+    payload.replace(name(u"xz"), name(u"xy"));
+    writeFile(dir, "loop.sav", signedState(saved, payload));
+    EXPECT_EQ(run({"rangecyclerestore.dat"}), expected("rangecyclerestore.out"));
+    EXPECT_EQ(exitCode, 0);
 }
 
 // Typed input goes on after an error; a damaged or truncated state is refused with a message
@@ -888,10 +916,7 @@ TEST_F(HostTest, ARefusedRestoreOfGeometryKeepsTheModel) {
     const qsizetype at = payload.indexOf("HostModel") - 4;
     ASSERT_GT(at, payload.indexOf("UDPoly"));
     payload.truncate(at);
-    QByteArray cut = good.left(41) + payload;
-    qToLittleEndian<quint64>(quint64(payload.size()), cut.data() + 13);
-    cut.replace(21, 20, QCryptographicHash::hash(payload, QCryptographicHash::Sha1));
-    writeFile(dir, "cut.sav", cut);
+    writeFile(dir, "cut.sav", signedState(good, payload));
     // What the model holds afterwards: the set made before the restore, and nothing of the state.
     const auto kept = [](const QString& text) {
         return text.contains(QRegularExpression(" +1 +kept +1 +0 +0 \n")) && !text.contains("first");
