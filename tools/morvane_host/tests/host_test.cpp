@@ -738,6 +738,52 @@ TEST_F(HostTest, TheSolveLimitsTravelWithTheModelState) {
     EXPECT_TRUE(earlier.contains("Morvane> process list\nMorvane> cycle 2\n")) << earlier.toStdString();
 }
 
+// A restored solve limit is held to the bounds that "process solve" holds a typed one to: a
+// state whose limit is not a number, negative, infinite or a cycle count beyond them is
+// refused, naming the limit, and the model keeps its own limits.  Each state is one saved
+// with a cycle limit of 123456789 and an age of 0.25, those values changed and signed anew.
+TEST_F(HostTest, RestoredSolveLimitsOutsideTheirBoundsAreRefused) {
+    run({}, "piece mass 1 displacement 0.1\nprocess solve cycle 123456789 age 0.25\nsave limits.sav\n");
+    ASSERT_EQ(exitCode, 0) << errors.toStdString();
+    const QByteArray saved = readAll(dir.filePath("limits.sav"));
+    QByteArray stored(16, '\0');
+    qToLittleEndian<quint64>(123456789u, stored.data());
+    qToLittleEndian<double>(0.25, stored.data() + 8);
+    const qsizetype at = saved.indexOf(stored, 41);
+    ASSERT_GT(at, 0);
+    ASSERT_EQ(saved.indexOf(stored, at + 1), -1);
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* name;
+        quint64 cycle;
+        double age;
+        const char* refusal;
+    } cases[] = {
+        {"an age that is not a number", 123456789u, std::nan(""), "Solve limit age (nan) of mechanical process"},
+        {"a negative age", 123456789u, -1.0, "Solve limit age (-1) of mechanical process"},
+        {"an infinite age", 123456789u, inf, "Solve limit age (inf) of mechanical process"},
+        {"the largest cycle count", std::numeric_limits<quint64>::max(), 0.25,
+         "Solve limit cycle (18446744073709551615) of mechanical process"},
+        {"a cycle count one beyond a typed one's", 2147483648u, 0.25,
+         "Solve limit cycle (2147483648) of mechanical process"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray payload = saved.mid(41);
+        qToLittleEndian<quint64>(c.cycle, payload.data() + at - 41);
+        qToLittleEndian<double>(c.age, payload.data() + at - 41 + 8);
+        writeFile(dir, "bad.sav", signedState(saved, payload));
+        const QString out = run({}, "set echo off\nprocess solve cycle 5\nrestore bad.sav\nprocess list\n");
+        EXPECT_EQ(exitCode, 1) << out.toStdString();
+        EXPECT_TRUE(out.contains(QStringLiteral("bad.sav was not restored: %1 falls outside of allowed range.\n")
+                                     .arg(QLatin1String(c.refusal))))
+            << out.toStdString();
+        // The listing after the refusal: the limit typed before it, and no other.
+        EXPECT_TRUE(out.contains("keyboard.\nCycle limit of 5 in mechanical process.\n")) << out.toStdString();
+        EXPECT_EQ(out.count(" limit of "), 1) << out.toStdString();
+    }
+}
+
 // The geometry command's block holds the geometric sets with their nodes, edges and polygons.
 TEST_F(HostTest, TheGeometryTravelsWithTheModelState) {
     run({"geomstate.dat"});
