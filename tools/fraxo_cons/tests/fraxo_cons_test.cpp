@@ -798,13 +798,14 @@ TEST_F(ConsoleTest, ALatticeChangeThatFailsEndsTheRunBeforeItsStep) {
 // A depletion grid file of 2 x 2 x 2 blocks of 2.5 m over the small cube, stored with the
 // first index running fastest along x up, the second along y down (or up, an order the mapping
 // does not take) and the third along z up, after the header lines given.
-QByteArray depletionGrid(bool yUp, const QByteArray& header = {}) {
+QByteArray depletionGrid(bool yUp, const QByteArray& header = {}, double lastShift = 0.0) {
     QByteArray text = header;
     const auto n = [](double v) { return QByteArray::number(v); };
     for (int k = 0; k < 2; ++k)
         for (int j = 0; j < 2; ++j)
             for (int i = 0; i < 2; ++i) {
-                const double x0 = -5.0 + 2.5 * i, y0 = yUp ? -2.5 + 2.5 * j : -2.5 * j, z0 = -5.0 + 2.5 * k;
+                const double shift = i == 1 && j == 1 && k == 1 ? lastShift : 0.0;
+                const double x0 = -5.0 + 2.5 * i + shift, y0 = yUp ? -2.5 + 2.5 * j : -2.5 * j, z0 = -5.0 + 2.5 * k;
                 const double x1 = x0 + 2.5, y1 = y0 + 2.5, z1 = z0 + 2.5;
                 text += "C GRID BLOCK: I = " + n(i + 1) + " , J = " + n(j + 1) + " , K = " + n(k + 1) + "\n";
                 for (const double z : {z0, z1})
@@ -840,6 +841,10 @@ TEST_F(ConsoleTest, DepletionFilesThatCannotBeTakenEndTheRunBeforeTheirStep) {
         {"header counts whose product wraps to the blocks", depletionGrid(false, "C ROOT 989540 769546 48448661\n"),
          pressures, "The number of zones read (8) does not match the number of zones read on the file header: "
                     "NX=989540 NY=769546 NZ=48448661"},
+        // The last block moved 1 m along x: the blocks no longer tile the extent they span.
+        {"a block off its place", depletionGrid(false, {}, 1.0), pressures,
+         "grid.txt, line 1. Zone ijk= 1,1,1 does not tile the grid extent: along x it spans -5 to -2.5, but its "
+         "place in the grid spans -5 to -2."},
         {"NaN pressures", depletionGrid(false), "nan nan nan nan nan nan nan nan\n",
          "pressure.txt, line 1. 'nan' is not a pressure: each value must be a finite number."},
         {"a word for a pressure", depletionGrid(false), "25 25 25 25\n25 five 25 25\n",
