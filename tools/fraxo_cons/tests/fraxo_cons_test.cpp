@@ -952,6 +952,35 @@ TEST_F(ConsoleTest, AGeneratedGridThatCannotBeMadeIsRefusedBeforeTheRun) {
     }
 }
 
+// An extent of the generated grid is one corner: an item of another count of values is
+// refused when the dataset is read, naming the count, where four were read as their first
+// three and two as a corner at z = 0.
+TEST_F(ConsoleTest, AGeneratedGridExtentOfAnotherCountThanThreeIsRefused) {
+    const struct {
+        const char* which;
+        const char* corner;
+        const char* count;
+    } cases[] = {{"lower", "-4,-2,-4,7", "4 values"}, {"upper", "0,2.5", "2 values"}, {"upper", "0", "1 value"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.corner);
+        QDir(folder.path()).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(folder.path()));
+        const QByteArray other = QByteArray(c.which) == "lower" ? "upper" : "lower";
+        const QByteArray items = QByteArray("<item name=\"output microcracks grid file ") + c.which +
+                                 " extent\" type=\"vector\">" + c.corner + "</item><item name=\"output microcracks grid "
+                                 "file " + other + " extent\" type=\"vector\">1,1,1</item>";
+        const QString file = dataset(smallCubeWithBatch(batchStep(1, "only", "0.0001", generatedGrid("1") + items)));
+        const Outcome o = runConsole({"-in", file, "-procs", "2"});
+        ASSERT_TRUE(o.finished);
+        EXPECT_EQ(o.status, 3) << o.out.toStdString() << o.err.toStdString();
+        EXPECT_TRUE(o.err.contains(QStringLiteral("item 'output microcracks grid file %1 extent' holds '%2', which is "
+                                                  "not three numbers separated by commas: it has %3.")
+                                       .arg(QLatin1String(c.which), QLatin1String(c.corner), QLatin1String(c.count))))
+            << o.err.toStdString();
+        EXPECT_EQ(filesInFolder(), QStringList{"cube.xml"});
+    }
+}
+
 TEST_F(ConsoleTest, APostProcessingFileThatIsNotWrittenEndsWithTheOutputStatus) {
     // Histories are asked for, but the dataset defines none; the other files are written.
     const QString file = dataset(smallCubeWithBatch(
