@@ -287,6 +287,21 @@ TEST_F(ConsoleSlowTest, CommandLinesAreCheckedBeforeTheDatasetIsOpened) {
         {{"-in", missing, "-compare", "a.csv", "b.csv"}, 2, "Option -compare needs a result file, its reference"},
         {{"-in", missing, "-compare", "a.csv", "b.csv", "-1"}, 2,
          "Option -compare needs a tolerance of at least 0, not '-1'."},
+        // Words of numbers that are none are the tolerance given, not options that follow.
+        {{"-in", missing, "-compare", "a.csv", "b.csv", "-nan"}, 2,
+         "Option -compare needs a tolerance, a number of at least 0, not '-nan'."},
+        {{"-in", missing, "-compare", "a.csv", "b.csv", "-inf"}, 2,
+         "Option -compare needs a tolerance of at least 0, not '-inf'."},
+        {{"-in", missing, "-compare", "a.csv", "b.csv", "inf"}, 2,
+         "Option -compare needs a finite tolerance of at least 0, not 'inf'."},
+        // Numbers a double does not hold, named as what they are.
+        {{"-in", missing, "-compare", "a.csv", "b.csv", "1e-400"}, 2,
+         "Option -compare needs a tolerance of 0, or of at least 4.94066e-324 (the smallest number above 0), not "
+         "'1e-400': it is smaller than any number held."},
+        {{"-in", missing, "-compare", "a.csv", "b.csv", "1e400"}, 2,
+         "Option -compare needs a tolerance of at most 1.79769e+308, not '1e400'."},
+        {{"-in", missing, "-compare", "a.csv", "b.csv", "close"}, 2,
+         "Option -compare needs a tolerance, a number of at least 0, not 'close'."},
         {{"-in", missing, "-time", "1"}, 2, "Unknown option '-time'."},
         {{"-in", missing, "-check"}, 2, "Unknown option '-check'."},
         {{"-in", missing, "-procs", "2", "-procs", "3"}, 2, "Option -procs is given twice."},
