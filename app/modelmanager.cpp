@@ -4,6 +4,7 @@
 
 #include "modelinterface.h"
 #include "framework/src/plotmodule.h"
+#include "framework/src/projectfilestart.h"
 
 #include "appglobals.h"
 #include "dialogs/addperftunnelresolutiondlg.h"
@@ -534,6 +535,21 @@ bool ModelManager::saveFiles(const QString& path, bool withPageState, bool withR
         didodave::critical(dialogParent_, QStringLiteral("Failure"), failure + refusal);
         return false;
     }
+    // A ".prj" of the dataset's name that the window did not write (a map projection beside a
+    // grid of that name, say) is replaced only when the user agrees; kept, the dataset is saved
+    // without its pages, which stay unsaved.
+    const QString pageStatePath = companionPath(path, QStringLiteral(".prj"));
+    bool pagesKept = false;
+    if (withPageState && !pageStateIsOurs(path) &&
+        didodave::DialogService::instance().message(
+            QMessageBox::Warning, dialogParent_, QStringLiteral("Save"),
+            QStringLiteral("%1 is not a page state of this program: it may be another program's file, such as a map "
+                           "projection beside a grid of the same name.\nReplace it with the pages of the dataset?")
+                .arg(QFileInfo(pageStatePath).fileName()),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes) {
+        withPageState = false;
+        pagesKept = true;
+    }
     emit updateModelData();
     output_.progress(kavoro::IKernelOutput::ProgressBegin, QStringLiteral("Saving model: Saving XML file."));
     QCoreApplication::processEvents();
@@ -554,7 +570,26 @@ bool ModelManager::saveFiles(const QString& path, bool withPageState, bool withR
     if (withPageState) savePageState();
     output_.progress(kavoro::IKernelOutput::ProgressEnd, QString());
     output_.waitNotice(false, QString());
+    if (pagesKept) {
+        emit pageStateNotSaved();
+        didodave::information(dialogParent_, QStringLiteral("Save"),
+                              QStringLiteral("%1 was saved without its pages: %2 is kept as it was, and the pages "
+                                             "stay unsaved.\nSave the dataset under another name to save them with "
+                                             "it.")
+                                  .arg(QFileInfo(path).fileName(), QFileInfo(pageStatePath).fileName()));
+    }
     return written;
+}
+
+bool ModelManager::pageStateIsOurs(const QString& path) {
+    QFile file(companionPath(path, QStringLiteral(".prj")));
+    if (!QFileInfo::exists(file.fileName()) && !QFileInfo(file.fileName()).isSymLink()) return true;
+    if (!kavoro::openRegularFile(file, QIODevice::ReadOnly)) return false;
+    const QList<QByteArray> starts = didodave::projectfile::starts();
+    qsizetype longest = 0;
+    for (const QByteArray& start : starts) longest = std::max(longest, start.size());
+    const QByteArray head = file.read(longest);
+    return std::any_of(starts.begin(), starts.end(), [&](const QByteArray& start) { return head.startsWith(start); });
 }
 
 bool ModelManager::saveModelState(bool withResults) {

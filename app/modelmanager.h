@@ -126,6 +126,9 @@ public:
     // its target exists or not) or is there and no regular file; or, for a path inside the
     // folder of start, a folder on the way from there is a link that leads out of it.
     static QString saveRefusal(const QString& path, bool withPageState, const QString& start);
+    // Whether the page state of the dataset at path may be written without asking: no file is
+    // in its place, or the file there begins as the window's page states and project files do.
+    static bool pageStateIsOurs(const QString& path);
     // Runs one batch item: the lattice changes of its record on the running model, its run,
     // the save of its result dataset under the name resultFileNames gives and its
     // post-processing.  abort is set when the item's verification fails.
@@ -268,6 +271,9 @@ signals:
     void datasetChangedState(bool changed);
     // The page state was written beside the dataset.
     void pageStateSaved();
+    // A save wrote the dataset but not its pages, which the user kept another program's file
+    // for: they are unsaved.
+    void pageStateNotSaved();
     // Reset model deleted the running model.
     void modelReset();
     // A lattice reset with the changes of record changed the running model and what it changed

@@ -1167,6 +1167,7 @@ void ZvMainWindow::connectModelManager(ModelManager* m) {
     // The pages are saved with the dataset; the dataset is the project that opens again, and
     // its folder is the project's: new plot files go there.
     connect(m, &ModelManager::pageStateSaved, w, [w] { w->setModified(false); });
+    connect(m, &ModelManager::pageStateNotSaved, w, [w] { w->setModified(true); });
     connect(m, &ModelManager::datasetPathChanged, w, [](const QString& path) {
         const QFileInfo dataset(path);
         if (!dataset.isFile()) return;

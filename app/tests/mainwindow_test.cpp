@@ -1105,6 +1105,9 @@ QByteArray streamed(const QString& text) {
 
 // The first bytes of a project file of the framework, which a page state does not have.
 const QByteArray kProjectMagic = QByteArray::fromHex("12477123");
+// The first bytes of a page state: the name of the window's block, as a stream writes a text
+// (its length in bytes, then its characters).
+const QByteArray kPageStateStart = QByteArray::fromHex("00000020") + streamed(QStringLiteral("KavoroMainWindow"));
 
 QAction* actionNamed(const QString& text) {
     for (QAction* a : window().findChildren<QAction*>())
@@ -2120,7 +2123,7 @@ TEST(Datasets, SaveAsWritesNothingThroughALinkOrOutOfItsFolderAndAFailedSaveNoth
     const QString keep = QDir(project).filePath(QStringLiteral("keep.xml"));
     ASSERT_TRUE(writeFile(keep, "another dataset"));
     ASSERT_TRUE(writeFile(QDir(project).filePath(QStringLiteral("keep.sav")), "another dataset's run"));
-    ASSERT_TRUE(writeFile(QDir(project).filePath(QStringLiteral("keep.prj")), "another dataset's pages"));
+    ASSERT_TRUE(writeFile(QDir(project).filePath(QStringLiteral("keep.prj")), kPageStateStart + "another dataset's pages"));
     if (!makeUnreplaceable(keep, true)) GTEST_SKIP() << "cannot make " << keep.toStdString() << " unwritable here";
     const QString before = currentDatasetPath;
     const QString titleBefore = w.windowTitle();
@@ -2146,6 +2149,60 @@ TEST(Datasets, SaveAsWritesNothingThroughALinkOrOutOfItsFolderAndAFailedSaveNoth
     EXPECT_EQ(currentDatasetPath, keep);
     EXPECT_NE(readAll(keep), QByteArray("another dataset"));
     EXPECT_EQ(readAll(QDir(project).filePath(QStringLiteral("keep.sav"))), QByteArray("another dataset's run"));
+}
+
+// Save dataset as a name whose ".prj" is another program's file, a map projection beside a
+// grid: the window asks before it replaces it.  Kept, the dataset is saved without its pages,
+// which stay unsaved, and a message says so; replaced, the page state takes its place, and
+// once it is the window's own no save asks again.
+TEST(Datasets, SaveAsAsksBeforeItReplacesAnotherProgramsPrjFile) {
+    QTemporaryDir dir;
+    ZvMainWindow& w = window();
+    openDataset(fraxotest::copyRadialExample(dir.path()));
+    trigger(w.saveDatasetAction);
+    const QString map = dir.filePath(QStringLiteral("map.xml")), prj = dir.filePath(QStringLiteral("map.prj"));
+    const QByteArray projection =
+        "PROJCS[\"WGS_1984_UTM_Zone_14N\",GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\",SPHEROID[\"WGS_1984\","
+        "6378137.0,298.257223563]],PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]],"
+        "PROJECTION[\"Transverse_Mercator\"]]";
+    ASSERT_TRUE(writeFile(prj, projection));
+
+    dialogs().clear();
+    dialogs().answerNext(QMessageBox::No);
+    dialogs().answerFile(map);
+    trigger(w.saveDatasetAsAction);
+    ASSERT_EQ(dialogs().asked().size(), 2u) << dialogs().transcript().toStdString();
+    EXPECT_EQ(dialogs().asked()[0].text,
+              QStringLiteral("map.prj is not a page state of this program: it may be another program's file, such as "
+                             "a map projection beside a grid of the same name.\nReplace it with the pages of the "
+                             "dataset?"));
+    EXPECT_EQ(dialogs().asked()[1].text,
+              QStringLiteral("map.xml was saved without its pages: map.prj is kept as it was, and the pages stay "
+                             "unsaved.\nSave the dataset under another name to save them with it."));
+    EXPECT_EQ(readAll(prj), projection);
+    EXPECT_EQ(currentDatasetPath, map);
+    voduzavavedur::ModelData saved;
+    voduzavavedur::BatchSimulation batch;
+    EXPECT_FALSE(voduzavavedur::loadDataFile(map, nullptr, &saved, batch, nullptr).failed());
+    EXPECT_FALSE(w.modelManager()->isChanged());
+    // Closing asks about the unsaved pages; Cancel keeps the window.
+    dialogs().clear();
+    dialogs().answerChoice(3);
+    EXPECT_FALSE(closeAsked());
+    ASSERT_EQ(dialogs().asked().size(), 1u) << dialogs().transcript().toStdString();
+    EXPECT_EQ(dialogs().asked()[0].text, QStringLiteral("Save changes to the current project?"));
+
+    // Saved again and answered Yes, the pages replace the file.
+    dialogs().clear();
+    dialogs().answerNext(QMessageBox::Yes);
+    trigger(w.saveDatasetAction);
+    ASSERT_EQ(dialogs().asked().size(), 1u) << dialogs().transcript().toStdString();
+    EXPECT_TRUE(dialogs().asked()[0].text.startsWith(QStringLiteral("map.prj is not a page state of this program")));
+    EXPECT_TRUE(readAll(prj).startsWith(kPageStateStart));
+    EXPECT_TRUE(closeAsked()) << "nothing unsaved";
+    dialogs().clear();
+    trigger(w.saveDatasetAction);
+    EXPECT_TRUE(dialogs().asked().empty()) << dialogs().transcript().toStdString();
 }
 
 // Another process that shares the folder turns the page state into a link to a file outside

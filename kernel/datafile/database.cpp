@@ -193,6 +193,17 @@ kavoro::DVect DataBase::toVect3(const Data& item) {
     return v;
 }
 
+kavoro::DVect DataBase::toCorner(const Data& item) {
+    const QString& text = item.value.text();
+    const qsizetype count = text.trimmed().isEmpty() ? 0 : text.split(QLatin1Char(','), Qt::KeepEmptyParts).size();
+    if (count == 3) return toVect3(item);
+    recordValueError(QStringLiteral("%1: item '%2' holds '%3', which is not three numbers separated by commas: it "
+                                    "has %4 %5.")
+                         .arg(location(item), item.name, text, QString::number(count),
+                              count == 1 ? QStringLiteral("value") : QStringLiteral("values")));
+    return toVect3(item);
+}
+
 bool DataBase::toBool(const Data& item) { return item.value.text() == QLatin1String(KW::yes()); }
 
 double DataBase::nameToDouble(const Data& item) {

@@ -179,6 +179,9 @@ public:
     unsigned toUInt(const Data& item);
     // Up to three comma-separated numbers (empty and missing parts 0).
     kavoro::DVect toVect3(const Data& item);
+    // As toVect3 for an item that is one corner of a box: three values exactly, else a value
+    // error naming the count (toVect3 would take three of four, or make up a 0).
+    kavoro::DVect toCorner(const Data& item);
     // True exactly for "yes".
     static bool toBool(const Data& item);
     // A number written as the name of an item rather than as its value.

@@ -273,11 +273,11 @@ int truncatedCount(double value) {
 
 bool DataBase::readPostProcessItem(const Data& child, PostProcess& postProcess, kavoro::DCube& gridExtent) {
     if (child.name == QLatin1String("output microcracks grid file lower extent")) {
-        gridExtent.setLower(toVect3(child));
+        gridExtent.setLower(toCorner(child));
         return true;
     }
     if (child.name == QLatin1String("output microcracks grid file upper extent")) {
-        gridExtent.setUpper(toVect3(child));
+        gridExtent.setUpper(toCorner(child));
         return true;
     }
     return postProcessItems().apply(*this, child, postProcess);

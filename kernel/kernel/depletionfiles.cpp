@@ -17,6 +17,24 @@ namespace voduzavavedur {
 namespace {
 
 
+// How far (m) a block's edge may differ from the first block's in a regular grid.
+constexpr double kEdgeTolerance = 1e-4;
+
+const char* const kDimensionNames[3] = {"NX", "NY", "NZ"};
+const char* const kLabelNames[3] = {"I", "J", "K"};
+
+// What the header reader found: the header (dimensions set), no header (the file back at
+// its start), the end of the file or a cancel (text set), or a header that is refused (text
+// set), which fails the grid too.
+enum class HeaderFound { Header, None, Failed, Refused };
+
+// The dimensions NX, NY, NZ as the file gives them: the header's words, or without a header
+// the last block's labels, with the line they stand on.
+struct DimensionWords {
+    QString words[3];
+    qint64 line = 0;
+};
+
 // A line longer than kavoro::kMaxInputLineLength: no line of these files is near that long,
 // and reading one whole could take as much memory as the file.
 struct LineTooLong {
@@ -97,7 +115,7 @@ bool labelsInside(const DepletionBlock& b, int nx, int ny, int nz) {
 // and z from the side of the block labelled 1, 1, 1: a block whose labels say another place,
 // or blocks that leave gaps in their extent or reach beyond it, would take another block's
 // pressure without a word.
-QString blockPlaceRefusal(const DepletionGrid& grid, const QString& fileName) {
+QString blockPlaceRefusal(const DepletionGrid& grid, const DimensionWords& dimensions, const QString& fileName) {
     const int n[3] = {grid.nx, grid.ny, grid.nz};
     const double size[3] = {grid.dx, grid.dy, grid.dz};
     const auto g = [](double v) { return QString::number(v, 'g', 6); };
@@ -106,10 +124,11 @@ QString blockPlaceRefusal(const DepletionGrid& grid, const QString& fileName) {
     for (const DepletionBlock& b : grid.blocks) {
         if (!labelsInside(b, grid.nx, grid.ny, grid.nz))
             return QStringLiteral("\tError on file %1, line %2. Zone ijk coordinates i=%3 j=%4 k=%5 lie outside the "
-                                  "grid dimensions NX= %6 NY= %7 NZ= %8.")
+                                  "grid dimensions NX= %6 NY= %7 NZ= %8 (%9 line %10).")
                 .arg(fileName, QString::number(b.line), QString::number(b.i), QString::number(b.j),
-                     QString::number(b.k), QString::number(grid.nx), QString::number(grid.ny),
-                     QString::number(grid.nz));
+                     QString::number(b.k), dimensions.words[0], dimensions.words[1], dimensions.words[2],
+                     grid.headerLine != 0 ? QStringLiteral("the header,") : QStringLiteral("the last block's labels,"),
+                     QString::number(dimensions.line));
         qint64& first = firstLine[gridPosition(b, grid.nx, grid.ny)];
         if (first != 0)
             return QStringLiteral("\tError on file %1, line %2. Zone ijk= %3,%4,%5 is given a second time; line %6 "
@@ -126,8 +145,7 @@ QString blockPlaceRefusal(const DepletionGrid& grid, const QString& fileName) {
             return QStringLiteral("\tError reading file %1. The blocks do not tile the grid extent: it measures %2 x "
                                   "%3 x %4 blocks of %5 x %6 x %7, but the grid dimensions are NX=%8 NY=%9 NZ=%10.")
                 .arg(fileName, g(span.x() / size[0]), g(span.y() / size[1]), g(span.z() / size[2]), g(size[0]),
-                     g(size[1]), g(size[2]), QString::number(grid.nx), QString::number(grid.ny),
-                     QString::number(grid.nz));
+                     g(size[1]), g(size[2]), dimensions.words[0], dimensions.words[1], dimensions.words[2]);
     // Each axis runs from the block labelled 1, 1, 1 towards the one labelled NX, NY, NZ.
     const qint64 last = qint64(grid.blocks.size()) - 1;
     kavoro::DVect first, final;
@@ -157,13 +175,36 @@ QString blockPlaceRefusal(const DepletionGrid& grid, const QString& fileName) {
                 .arg(fileName, QString::number(b.line), QString::number(b.i), QString::number(b.j),
                      QString::number(b.k), QString::number(place[0]), QString::number(place[1]),
                      QString::number(place[2]));
+        // Its place found, the block must fill it: one shifted by less than half a block, or
+        // two that overlap, would give the points between them the pressure of another.
+        // The faces of the places divide the extent evenly; a face may lie off its place by
+        // twice the edges' tolerance, since the extent's ends carry the file's rounding too.
+        const kavoro::DCube& box = grid.zones[z].first;
+        static const char* const axes[3] = {"x", "y", "z"};
+        for (int a = 0; a < 3; ++a) {
+            if (!(size[a] > 0.0)) continue;
+            const bool increasing = !(final[a] < first[a]);
+            const double pitch = span[a] / n[a];
+            const double from = increasing ? low[a] + (place[a] - 1) * pitch : high[a] - place[a] * pitch;
+            const double to = from + pitch;
+            if (!(std::fabs(box.lower()[a] - from) <= 2.0 * kEdgeTolerance) ||
+                !(std::fabs(box.upper()[a] - to) <= 2.0 * kEdgeTolerance))
+                return QStringLiteral("\tError on file %1, line %2. Zone ijk= %3,%4,%5 does not tile the grid "
+                                      "extent: along %6 it spans %7 to %8, but its place in the grid spans %9 to "
+                                      "%10.")
+                    .arg(fileName, QString::number(b.line), QString::number(b.i), QString::number(b.j),
+                         QString::number(b.k), QLatin1String(axes[a]), g(box.lower()[a]), g(box.upper()[a]),
+                         g(from), g(to));
+        }
     }
     return {};
 }
 
-// As readDepletionGridHeader; linesRead, when given, takes the lines up to the header's.
-bool readDepletionGridHeaderLines(QFile& file, QString& text, int* nx, int* ny, int* nz, const bool* canceled,
-                                  const StatusCallback& status, qint64* linesRead = nullptr) {
+// As readDepletionGridHeader; linesRead, when given, takes the lines up to the header's, and
+// dimensions, when given, the header's words.
+HeaderFound readDepletionGridHeaderLines(QFile& file, QString& text, int* nx, int* ny, int* nz, const bool* canceled,
+                                         const StatusCallback& status, qint64* linesRead = nullptr,
+                                         DimensionWords* dimensions = nullptr) {
     file.seek(0);
     *nx = *ny = *nz = 0;
     qint64 counter = 0;
@@ -172,25 +213,42 @@ bool readDepletionGridHeaderLines(QFile& file, QString& text, int* nx, int* ny, 
         if (canceled && *canceled) {
             text = QStringLiteral("THE PROCESS WAS CANCELED BY USER!");
             if (status) status(text, 0);
-            return false;
+            return HeaderFound::Failed;
         }
-        if (file.atEnd())
-            return finalText(text,
-                             QStringLiteral("\tReached end of file %1. Unable to find patterns 'ROOT', 'GRID' and "
-                                            "'BLOCK' on file. This file is not in the proper format\n\t%2 lines read")
-                                 .arg(file.fileName(), QString::number(counter)),
-                             false, status);
+        if (file.atEnd()) {
+            finalText(text,
+                      QStringLiteral("\tReached end of file %1. Unable to find patterns 'ROOT', 'GRID' and "
+                                     "'BLOCK' on file. This file is not in the proper format\n\t%2 lines read")
+                          .arg(file.fileName(), QString::number(counter)),
+                      false, status);
+            return HeaderFound::Failed;
+        }
         const QStringList t = readTokens(file, counter);
         if (isBlockLine(t)) {
             file.seek(0);
-            return false;
+            return HeaderFound::None;
         }
         if (t.size() == 5 && t[1] == QLatin1String("ROOT")) {
-            *nx = t[2].toInt();
-            *ny = t[3].toInt();
-            *nz = t[4].toInt();
+            int* const targets[3] = {nx, ny, nz};
+            for (int d = 0; d < 3; ++d) {
+                bool whole = false;
+                *targets[d] = t[2 + d].toInt(&whole);
+                // Read as 0, a word that is no whole number would be refused later under a
+                // dimension the file does not give.
+                if (!whole) {
+                    *nx = *ny = *nz = 0;
+                    finalText(text,
+                              QStringLiteral("\tError reading file %1, line %2. The grid dimension %3 '%4' of the "
+                                             "'ROOT' header is not a whole number from -2147483648 to 2147483647.")
+                                  .arg(file.fileName(), QString::number(counter), QLatin1String(kDimensionNames[d]),
+                                       t[2 + d]),
+                              false, status);
+                    return HeaderFound::Refused;
+                }
+            }
             if (linesRead != nullptr) *linesRead = counter;
-            return true;
+            if (dimensions != nullptr) *dimensions = DimensionWords{{t[2], t[3], t[4]}, counter};
+            return HeaderFound::Header;
         }
     }
 }
@@ -200,7 +258,7 @@ bool readDepletionGridHeaderLines(QFile& file, QString& text, int* nx, int* ny, 
 bool readDepletionGridHeader(QFile& file, QString& text, int* nx, int* ny, int* nz, const bool* canceled,
                              const StatusCallback& status) {
     try {
-        return readDepletionGridHeaderLines(file, text, nx, ny, nz, canceled, status);
+        return readDepletionGridHeaderLines(file, text, nx, ny, nz, canceled, status) == HeaderFound::Header;
     } catch (const LineTooLong& line) {
         return lineTooLong(text, file, line, status);
     }
@@ -214,29 +272,48 @@ bool readDepletionGridFileLines(QFile& file, QString& text, const kavoro::DVect&
     const bool neverCanceled = false;
     // Lines are counted from the file's first, the header's included.
     qint64 counter = 0;
-    const bool header =
-        readDepletionGridHeaderLines(file, text, &grid.nx, &grid.ny, &grid.nz, &neverCanceled, {}, &counter);
+    DimensionWords dimensions;
+    const HeaderFound found = readDepletionGridHeaderLines(file, text, &grid.nx, &grid.ny, &grid.nz, &neverCanceled,
+                                                           {}, &counter, &dimensions);
+    if (found == HeaderFound::Refused) return finalText(text, text, false, status);
+    const bool header = found == HeaderFound::Header;
+    grid.headerLine = header ? dimensions.line : 0;
     qint64 blocks = 0;
     while (!file.atEnd()) {
         progress(counter, status);
         const QStringList t = readTokens(file, counter);
         if (!isBlockLine(t)) continue;
         const qint64 blockLine = counter;
-        const int i = t[5].toInt(), j = t[8].toInt(), k = t[11].toInt();
+        const QString labels[3] = {t[5], t[8], t[11]};
+        int ijk[3] = {0, 0, 0};
+        for (int d = 0; d < 3; ++d) {
+            bool whole = false;
+            ijk[d] = labels[d].toInt(&whole);
+            // Read as 0, a label such as "1.0" would be refused as lying outside the grid.
+            if (!whole)
+                return finalText(text,
+                                 QStringLiteral("\tError on file %1, line %2. The zone label %3 = '%4' is not a whole "
+                                                "number.")
+                                     .arg(file.fileName(), QString::number(blockLine), QLatin1String(kLabelNames[d]),
+                                          labels[d]),
+                                 false, status);
+        }
+        const int i = ijk[0], j = ijk[1], k = ijk[2];
         if (header) {
             if (i > grid.nx || j > grid.ny || k > grid.nz)
                 return finalText(text,
                                  QStringLiteral("\tError on file %1. Zone ijk coordinates are greater than grid "
-                                                "dimensions\n:\tGrid dimensions NX= %2 NY= %3  NX= %4\n\tZone ijk "
-                                                "coordinates i=%5 j=%6  i=%7\n\t%8 lines read")
-                                     .arg(file.fileName(), QString::number(grid.nx), QString::number(grid.ny),
-                                          QString::number(grid.nz), QString::number(i), QString::number(j),
-                                          QString::number(k), QString::number(counter)),
+                                                "dimensions\n:\tGrid dimensions NX= %2 NY= %3  NZ= %4\n\tZone ijk "
+                                                "coordinates i=%5 j=%6  k=%7\n\t%8 lines read")
+                                     .arg(file.fileName(), dimensions.words[0], dimensions.words[1],
+                                          dimensions.words[2], labels[0], labels[1], labels[2],
+                                          QString::number(counter)),
                                  false, status);
         } else {
             grid.nx = i;
             grid.ny = j;
             grid.nz = k;
+            dimensions = DimensionWords{{labels[0], labels[1], labels[2]}, blockLine};
         }
         kavoro::DCube box;
         for (int line = 0; line < 4; ++line) {
@@ -271,8 +348,9 @@ bool readDepletionGridFileLines(QFile& file, QString& text, const kavoro::DVect&
             grid.dx = edges.x();
             grid.dy = edges.y();
             grid.dz = edges.z();
-        } else if (!(std::fabs(edges.x() - grid.dx) <= 1e-4) || !(std::fabs(edges.y() - grid.dy) <= 1e-4) ||
-                   !(std::fabs(edges.z() - grid.dz) <= 1e-4)) {
+        } else if (!(std::fabs(edges.x() - grid.dx) <= kEdgeTolerance) ||
+                   !(std::fabs(edges.y() - grid.dy) <= kEdgeTolerance) ||
+                   !(std::fabs(edges.z() - grid.dz) <= kEdgeTolerance)) {
             const auto g = [](double v) { return QString::number(v, 'g', 6); };
             return finalText(text,
                              QStringLiteral("\tError reading file %1, line %2. Grid must be regular.\n\tEdges for Zone "
@@ -293,7 +371,7 @@ bool readDepletionGridFileLines(QFile& file, QString& text, const kavoro::DVect&
                              .arg(file.fileName(), QString::number(counter)),
                          false, status);
     if (holdsBlocks(blocks, grid.nx, grid.ny, grid.nz)) {
-        if (QString misplaced = blockPlaceRefusal(grid, file.fileName()); !misplaced.isEmpty())
+        if (QString misplaced = blockPlaceRefusal(grid, dimensions, file.fileName()); !misplaced.isEmpty())
             return finalText(text, misplaced, false, status);
         const auto f = [](double v) { return QString::number(v, 'f', 3); };
         return finalText(text,
@@ -304,12 +382,22 @@ bool readDepletionGridFileLines(QFile& file, QString& text, const kavoro::DVect&
                                   f(grid.extent.y2()), f(grid.extent.z2())),
                          true, status);
     }
+    if (header)
+        return finalText(text,
+                         QStringLiteral("\tError reading file %1. Finished reading %2 lines. The number of zones read "
+                                        "(%3) does not match the number of zones read on the file header: NX=%4 NY=%5 "
+                                        "NZ=%6 ")
+                             .arg(file.fileName(), QLocale().toString(counter), QLocale().toString(blocks),
+                                  dimensions.words[0], dimensions.words[1], dimensions.words[2]),
+                         false, status);
+    // Without a header the dimensions are the last block's labels.
     return finalText(text,
                      QStringLiteral("\tError reading file %1. Finished reading %2 lines. The number of zones read "
-                                    "(%3) does not match the number of zones read on the file header: NX=%4 NY=%5 "
-                                    "NZ=%6 ")
+                                    "(%3) does not match the grid dimensions that the labels of the last block, on "
+                                    "line %4, give (the file has no 'ROOT' header): NX=%5 NY=%6 NZ=%7 ")
                          .arg(file.fileName(), QLocale().toString(counter), QLocale().toString(blocks),
-                              QString::number(grid.nx), QString::number(grid.ny), QString::number(grid.nz)),
+                              QString::number(dimensions.line), dimensions.words[0], dimensions.words[1],
+                              dimensions.words[2]),
                      false, status);
 }
 

@@ -31,6 +31,9 @@ struct DepletionBlock {
 // with their blocks' labels, both in file order.
 struct DepletionGrid {
     int nx = 0, ny = 0, nz = 0;
+    // The line of the "ROOT" header that gives nx, ny, nz; 0 when the file has none and they
+    // are the last block's labels.
+    qint64 headerLine = 0;
     double dx = 0.0, dy = 0.0, dz = 0.0;
     kavoro::DCube extent;
     DepletionZoneList zones;
@@ -39,7 +42,8 @@ struct DepletionGrid {
 
 // Looks for the header line before the first block.  True with nx, ny, nz set and the file
 // after the header; false at the first block line (the file back at its start, text
-// unchanged), at the end of the file or on a cancel (with text set).
+// unchanged), at the end of the file, on a cancel or at a header whose dimensions are not
+// whole numbers (with text set, quoting the header's word).
 bool readDepletionGridHeader(QFile& file, QString& text, int* nx, int* ny, int* nz, const bool* canceled,
                              const StatusCallback& status);
 
@@ -47,8 +51,10 @@ bool readDepletionGridHeader(QFile& file, QString& text, int* nx, int* ny, int* 
 // the same unit) is subtracted.  True when the grid is regular and holds nx * ny * nz blocks,
 // every dimension positive, that tile its extent, each labelled once and by its place: I
 // counting the blocks along x, J along y and K along z, each from the side where the block
-// labelled 1, 1, 1 lies.  A corner value that is not a finite number, a label outside the
-// dimensions, given twice or of another place fails with its line.
+// labelled 1, 1, 1 lies, each where its place puts it.  A corner value that is not a finite
+// number, a label that is not a whole number, outside the dimensions, given twice or of
+// another place, and a block off its place fail with its line; the texts quote the labels
+// and dimensions as the file writes them.
 bool readDepletionGridFile(QFile& file, QString& text, const kavoro::DVect& translation, bool feet, DepletionGrid& grid,
                            const StatusCallback& status);
 

@@ -12,13 +12,15 @@ namespace depletionfiles_test {
 using kavoro::DVect;
 using namespace voduzavavedur;
 
-// Blocks of edge 1 with corner (i - 1, j - 1, -k) .. (i, j, 1 - k), in the given order.
-QString gridText(const std::vector<std::array<int, 3>>& blocks, double lastEdge = 1.0) {
+// Blocks of edge 1 with corner (i - 1, j - 1, -k) .. (i, j, 1 - k), in the given order; the
+// last one's edges lastEdge long and its x moved by lastShift.
+QString gridText(const std::vector<std::array<int, 3>>& blocks, double lastEdge = 1.0, double lastShift = 0.0) {
     QString text;
     for (std::size_t b = 0; b < blocks.size(); ++b) {
         const auto [i, j, k] = blocks[b];
-        const double e = b + 1 == blocks.size() ? lastEdge : 1.0;
-        const double x0 = i - 1, y0 = j - 1, z0 = -k;
+        const bool last = b + 1 == blocks.size();
+        const double e = last ? lastEdge : 1.0;
+        const double x0 = i - 1 + (last ? lastShift : 0.0), y0 = j - 1, z0 = -k;
         text += QString("C GRID BLOCK: I = %1 , J = %2 , K = %3\n").arg(i).arg(j).arg(k);
         text += QString("%1 %2 %3 %4 %2 %3\n").arg(x0).arg(y0).arg(z0 + e).arg(x0 + e);
         text += QString("%1 %2 %3 %4 %2 %3\n").arg(x0 + e).arg(y0 + e).arg(z0 + e).arg(x0);
@@ -71,7 +73,8 @@ TEST_F(DepletionFiles, GridWithoutHeaderTakesItsDimensionsFromTheLastBlock) {
     std::swap(shuffled.front(), shuffled.back());
     DepletionGrid other;
     EXPECT_FALSE(readDepletionGridFile(file(gridText(shuffled)), text, DVect(), false, other, {}));
-    EXPECT_TRUE(text.contains("does not match the number of zones read on the file header: NX=1 NY=1 NZ=1"))
+    EXPECT_TRUE(text.contains("does not match the grid dimensions that the labels of the last block, on line 116, "
+                              "give (the file has no 'ROOT' header): NX=1 NY=1 NZ=1"))
         << text.toStdString();
 }
 
@@ -83,7 +86,20 @@ TEST_F(DepletionFiles, GridRefusals) {
     };
     const Case cases[] = {
         {"block beyond the header", "C ROOT 2 2 2\n" + gridText({{1, 1, 3}}),
-         "Zone ijk coordinates are greater than grid dimensions"},
+         "Zone ijk coordinates are greater than grid dimensions\n:\tGrid dimensions NX= 2 NY= 2  NZ= 2\n\tZone ijk "
+         "coordinates i=1 j=1  k=3\n"},
+        // Labels and dimensions as the file writes them, not as 0 where they are no int.
+        {"a label that is no whole number", gridText({{1, 1, 1}}).replace("I = 1 ", "I = 1.0 "),
+         "line 1. The zone label I = '1.0' is not a whole number."},
+        {"a dimension beyond an int", "C ROOT 2 2147483648 2\n" + gridText(allBlocks(2, 2, 2)),
+         "line 1. The grid dimension NY '2147483648' of the 'ROOT' header is not a whole number"},
+        // Blocks of the right size that leave a gap, or overlap, where their places meet.
+        {"a block moved off its place", gridText({{1, 1, 1}, {2, 1, 1}}, 1.0, 0.4),
+         "line 1. Zone ijk= 1,1,1 does not tile the grid extent: along x it spans 0 to 1, but its place in the grid "
+         "spans 0 to 1.2."},
+        {"a block over its neighbour", gridText({{1, 1, 1}, {2, 1, 1}}, 1.0, -0.5),
+         "line 1. Zone ijk= 1,1,1 does not tile the grid extent: along x it spans 0 to 1, but its place in the grid "
+         "spans 0 to 0.75."},
         {"irregular block", gridText({{1, 1, 1}, {2, 1, 1}}, 1.0 + 2e-4), "Grid must be regular."},
         {"five numbers", "C GRID BLOCK: I = 1 , J = 1 , K = 1\n0 0 0 1 0\n", "line 2. Expecting 6 values"},
         {"no block", "nothing here\n", "Unable to find pattern 'GRID BLOCK'"},

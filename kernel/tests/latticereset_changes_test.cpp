@@ -245,16 +245,18 @@ TEST_F(ResetChanges, DepletionFromFilesLowersEachSpringByItsZoneDropAndTheRunGoe
 
 // A grid of 2 x 2 x 2 blocks over the cube, centred on it: I counts the blocks along x up, J
 // along y down and K along z up, as grid files run.  Each entry puts a block at a place and
-// gives it labels; the file lists the entries in their order, without a header.
+// gives it labels, and may move it along x by a part of an edge; the file lists the entries in
+// their order, without a header.
 struct PlacedBlock {
     std::array<int, 3> place, labels;
+    double shift = 0.0;
 };
 
 QString placedGrid(const std::vector<PlacedBlock>& blocks, const DVect& centre, double edge) {
     const auto n = [](double v) { return QString::number(v, 'g', 17); };
     QString text;
     for (const PlacedBlock& b : blocks) {
-        const double x0 = centre.x() + (b.place[0] - 2) * edge, y1 = centre.y() - (b.place[1] - 2) * edge;
+        const double x0 = centre.x() + (b.place[0] - 2 + b.shift) * edge, y1 = centre.y() - (b.place[1] - 2) * edge;
         const double z0 = centre.z() + (b.place[2] - 2) * edge;
         const QString xs[2] = {n(x0), n(x0 + edge)}, ys[2] = {n(y1 - edge), n(y1)}, zs[2] = {n(z0), n(z0 + edge)};
         text += QString("C GRID BLOCK: I = %1 , J = %2 , K = %3\n").arg(b.labels[0]).arg(b.labels[1]).arg(b.labels[2]);
@@ -276,7 +278,7 @@ std::vector<PlacedBlock> blocksRunning(int fastest, int middle, bool reversed = 
                 place[fastest] = a;
                 place[middle] = b;
                 place[slowest] = c;
-                blocks.push_back({place, place});
+                blocks.push_back({place, place, 0.0});
             }
     if (reversed) std::reverse(blocks.begin(), blocks.end());
     return blocks;
@@ -288,7 +290,8 @@ double blockPressure(const std::array<int, 3>& place) { return place[0] + 2.0 * 
 // The grid's blocks are mapped by their labels, whatever order the file lists them in, and the
 // pressure file's values follow the grid file's order: each spring loses the drop of the block
 // its middle lies in.  Labels that name another place than the block's, that do not tile the
-// blocks' extent, or name a block twice, are refused with the line, and no spring changes.
+// blocks' extent, or name a block twice, and a block off its place, are refused with the line,
+// and no spring changes.
 TEST_F(ResetChanges, DepletionBlocksAreMappedByTheirLabelsInEveryOrderOrRefused) {
     DVect low(std::numeric_limits<double>::max(), std::numeric_limits<double>::max(),
               std::numeric_limits<double>::max());
@@ -312,6 +315,10 @@ TEST_F(ResetChanges, DepletionBlocksAreMappedByTheirLabelsInEveryOrderOrRefused)
     twice[5].labels = twice[4].labels;
     std::vector<PlacedBlock> zero = blocksRunning(0, 1);
     zero[0].labels = {0, 1, 1};
+    // The block at the grid's far x end moved out by 0.4 of an edge: each block still lies
+    // nearest its place, but the grid's places are wider than the blocks.
+    std::vector<PlacedBlock> moved = blocksRunning(0, 1);
+    moved[1].shift = 0.4;
     const struct {
         const char* name;
         std::vector<PlacedBlock> blocks;
@@ -330,7 +337,9 @@ TEST_F(ResetChanges, DepletionBlocksAreMappedByTheirLabelsInEveryOrderOrRefused)
         {"a block labelled twice", twice, {}, "grid.txt, line 26. Zone ijk= 1,1,2 is given a second time; line 21 "
                                               "gives it first."},
         {"a label below 1", zero, "C ROOT 2 2 2\n", "grid.txt, line 2. Zone ijk coordinates i=0 j=1 k=1 lie outside "
-                                                     "the grid dimensions NX= 2 NY= 2 NZ= 2."},
+                                                     "the grid dimensions NX= 2 NY= 2 NZ= 2 (the header, line 1)."},
+        {"a block of its size off its place", moved, {}, "grid.txt, line 1. Zone ijk= 1,1,1 does not tile the grid "
+                                                         "extent: along x it spans"},
     };
     const int springs = lattice().getSpringCount();
     for (const auto& c : cases) {

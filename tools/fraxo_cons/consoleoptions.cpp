@@ -5,15 +5,21 @@
 #include "pelmar005_64/threadpool.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <limits>
 
 namespace fraxocons {
 
 namespace {
 
 bool isOptionWord(const QString& word) {
-    // A negative number is a value, not an option.
+    // A negative number is a value, not an option, and so are the words of the numbers that
+    // are none: a tolerance "-nan" or "-inf" is a value to refuse as such.
     if (!word.startsWith(QLatin1Char('-')) || word.size() < 2) return false;
+    const QStringView rest = QStringView(word).mid(1);
+    for (const char* number : {"nan", "inf", "infinity"})
+        if (rest.compare(QLatin1String(number), Qt::CaseInsensitive) == 0) return false;
     return !word.at(1).isDigit() && word.at(1) != QLatin1Char('.');
 }
 
@@ -29,6 +35,32 @@ std::optional<double> toNumber(const QString& word) {
     const double value = word.toDouble(&ok);
     if (!ok || !std::isfinite(value)) return std::nullopt;
     return value;
+}
+
+// Why word is no tolerance of -compare (a finite number of at least 0); empty when it is one.
+QString toleranceRefusal(const QString& word) {
+    const QString option = QStringLiteral("Option -compare needs ");
+    bool ok = false;
+    const double value = word.toDouble(&ok);
+    if (ok && value >= 0.0 && std::isfinite(value)) return {};
+    if (ok && value < 0.0) return option + QStringLiteral("a tolerance of at least 0, not '%1'.").arg(word);
+    if (ok) return option + QStringLiteral("a finite tolerance of at least 0, not '%1'.").arg(word);
+    // A number beyond what a double holds: one too close to 0, or too large.
+    const QByteArray bytes = word.toLatin1();
+    const char* begin = bytes.constData() + (bytes.startsWith('+') ? 1 : 0);
+    const char* end = bytes.constData() + bytes.size();
+    long double wide = 0.0L;
+    const auto [stop, error] = std::from_chars(begin, end, wide);
+    if (error == std::errc() && stop == end && word.size() == bytes.size() && std::isfinite(wide)) {
+        if (wide < 0.0L) return option + QStringLiteral("a tolerance of at least 0, not '%1'.").arg(word);
+        if (wide < std::numeric_limits<double>::max())
+            return option + QStringLiteral("a tolerance of 0, or of at least %1 (the smallest number above 0), not "
+                                           "'%2': it is smaller than any number held.")
+                                .arg(QString::number(std::numeric_limits<double>::denorm_min(), 'g', 6), word);
+        return option + QStringLiteral("a tolerance of at most %1, not '%2'.")
+                            .arg(QString::number(std::numeric_limits<double>::max(), 'g', 6), word);
+    }
+    return option + QStringLiteral("a tolerance, a number of at least 0, not '%1'.").arg(word);
 }
 
 } // namespace
@@ -124,11 +156,8 @@ std::optional<ConsoleOptions> parseOptions(const QStringList& arguments, QString
             if (words.size() != 3)
                 return fail(QStringLiteral("Option -compare needs a result file, its reference file and a "
                                            "tolerance."));
-            const std::optional<double> tolerance = toNumber(words.at(2));
-            if (!tolerance || *tolerance < 0.0)
-                return fail(QStringLiteral("Option -compare needs a tolerance of at least 0, not '%1'.")
-                                .arg(words.at(2)));
-            options.comparison = ConsoleOptions::Comparison{words.at(0), words.at(1), *tolerance};
+            if (const QString refusal = toleranceRefusal(words.at(2)); !refusal.isEmpty()) return fail(refusal);
+            options.comparison = ConsoleOptions::Comparison{words.at(0), words.at(1), words.at(2).toDouble()};
         } else {
             return fail(QStringLiteral("Unknown option '%1'.").arg(option));
         }

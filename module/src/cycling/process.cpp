@@ -236,12 +236,18 @@ void Process::archive(kavoro::IArchive& a) {
         double age = target->age(), unbalanced = target->unbalanced(), average = target->averageRatio(),
                maximum = target->maximumRatio(), local = target->localRatio();
         a & cycle & age & unbalanced & average & maximum & local;
-        target->cycle(cycle);
-        target->age(age);
-        target->unbalanced(unbalanced);
-        target->averageRatio(average);
-        target->maximumRatio(maximum);
-        target->localRatio(local);
+        SolveLimitMap stored;
+        stored.cycle(cycle);
+        stored.age(age);
+        stored.unbalanced(unbalanced);
+        stored.averageRatio(average);
+        stored.maximumRatio(maximum);
+        stored.localRatio(local);
+        // Held to the bounds of typed limits: one beyond them would be dropped (a NaN or a
+        // negative age) or never met (an infinite age, a cycle count beyond any run).
+        if (const QString outside = a.isRestore() ? stored.outsideBounds() : QString(); !outside.isEmpty())
+            throw kavoro::Exception("Solve limit %1 of %2 process falls outside of allowed range.", outside, getName());
+        *target = stored;
     }
     if (a.isRemap()) onInUseChanged(inUse());
 }

@@ -59,10 +59,13 @@ void SolveLimitMap::setLimit(const kavoro::IParse& parse, const QString& keyword
     while (parse.isKeyword(keywords, &position, nullptr) == kavoro::IParse::Ok) setLimit(position, parse);
 }
 
+static_assert(SolveLimitMap::cycleMax_ == quint64(std::numeric_limits<int>::max()));
+static_assert(SolveLimitMap::measureMax_ == std::numeric_limits<double>::max());
+
 void SolveLimitMap::setLimit(unsigned index, const kavoro::IParse& parse) {
-    constexpr double dmax = std::numeric_limits<double>::max();
+    constexpr double dmax = measureMax_;
     switch (index) {
-    case 1: cycle_ = quint64(parse.toInt(nullptr, 1, std::numeric_limits<int>::max())); break;
+    case 1: cycle_ = quint64(parse.toInt(nullptr, 1, int(cycleMax_))); break;
     case 2: age_ = parse.toDouble(nullptr, 0.0, dmax); break;
     case 3: unbalanced_ = parse.toDouble(nullptr, 0.0, dmax); break;
     case 4: averageRatio_ = parse.toDouble(nullptr, 0.0, dmax); break;
@@ -84,6 +87,16 @@ QVariant SolveLimitMap::getLimit(unsigned index) const {
     case 6: return localRatio_;
     default: return QVariant();
     }
+}
+
+QString SolveLimitMap::outsideBounds() const {
+    const QStringList names = keywords.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    if (cycle_ > cycleMax_) return QStringLiteral("%1 (%2)").arg(names[0], QString::number(cycle_));
+    const double measures[] = {age_, unbalanced_, averageRatio_, maximumRatio_, localRatio_};
+    for (int i = 0; i < 5; ++i)
+        if (!(measures[i] >= 0.0 && measures[i] <= measureMax_))
+            return QStringLiteral("%1 (%2)").arg(names[i + 1], QString::number(measures[i], 'g', 17));
+    return {};
 }
 
 void SolveLimitMap::addLimit(SolveLimit* limit) {

@@ -47,6 +47,9 @@ protected:
 class SolveLimitMap : public ISolveLimitMap {
 public:
     static const unsigned version_ = 0;
+    // The bounds of the typed limits: a cycle count from 1 (0 is no limit), the others from 0.
+    static constexpr quint64 cycleMax_ = 2147483647u;
+    static constexpr double measureMax_ = 1.7976931348623157e308;
     SolveLimitMap();
     // Copies the six values; the copy's registry starts empty.
     SolveLimitMap(const SolveLimitMap& other);
@@ -72,6 +75,9 @@ public:
     void setLimit(unsigned index, const kavoro::IParse& parse);
     QVariant getLimit(const QString& keyword) const override;
     QVariant getLimit(unsigned index) const;
+    // The first of the six values that falls outside the bounds of the typed limits, as its
+    // keyword and value ("age (nan)"); empty when all are inside (0 counts: no limit).
+    QString outsideBounds() const;
     // Takes ownership of limit unless one of its name is registered already.
     void addLimit(SolveLimit* limit);
 

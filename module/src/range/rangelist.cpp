@@ -53,6 +53,8 @@ const Range* RangeList::findRangeWithName(const QString& name) const {
     const Qt::CaseSensitivity cs = didodave::Settings::getCaseOr(Qt::CaseSensitive);
     for (const Range& r : *this)
         if (QString::compare(r.getName(), name, cs) == 0) return &r;
+    for (qsizetype i = 0; i < visiblePending_ && i < pending_.size(); ++i)
+        if (QString::compare(pending_[i]->getName(), name, cs) == 0) return pending_[i];
     return nullptr;
 }
 
@@ -233,6 +235,13 @@ void RangeList::modelArchive(kavoro::IArchive& archive) {
         }
         return;
     }
+    try {
+        refuseReferenceLoops();
+    } catch (...) {
+        qDeleteAll(pending_);
+        pending_.clear();
+        throw;
+    }
     // The new ranges join in their stored order, so that a restored list saves as it was
     // stored; one whose id the present list holds already takes the next free id.
     while (!pending_.isEmpty()) {
@@ -247,6 +256,38 @@ void RangeList::modelArchive(kavoro::IArchive& archive) {
         }
         Range* inserted = range.release();
         added(inserted);
+    }
+}
+
+void RangeList::refuseReferenceLoops() {
+    struct Hide {
+        qsizetype& visible;
+        ~Hide() { visible = 0; }
+    } hide{visiblePending_};
+    // The ranges are taken one by one as they would join, each against the list and the
+    // stored ones before it.  Those hold no loop (the list's ranges were checked as they came,
+    // the stored ones before it here), so a walk of references from the one taken either ends
+    // or comes back to its name, which each element compares before it follows a name: every
+    // check ends.  The one taken is not found by name meanwhile, so that no walk goes round it.
+    for (qsizetype i = 0; i < pending_.size(); ++i) {
+        visiblePending_ = i;
+        const Range* taken = pending_[i];
+        if (!taken->recursionCheck()) continue;
+        // The loop: the ranges the one taken refers to that refer back to it.
+        QStringList names;
+        const auto inLoop = [&](const Range& other) {
+            if (taken->recursionCheck(other.getName()) && other.recursionCheck(taken->getName()))
+                names << other.getName();
+        };
+        for (const Range& r : *this) inLoop(r);
+        for (qsizetype k = 0; k < i; ++k) inLoop(*pending_[k]);
+        names << taken->getName();
+        if (names.size() == 1)
+            throw kavoro::Exception(QStringLiteral("Recursive use of named range %1."), taken->getName());
+        const QString last = names.takeLast();
+        throw kavoro::Exception(QStringLiteral("Named ranges %1 and %2 refer to each other: a range test would never "
+                                               "end."),
+                                names.join(QStringLiteral(", ")), last);
     }
 }
 

@@ -78,8 +78,15 @@ public:
 private:
     // Files the named range: a present range of its name takes its elements, else it joins.
     void keepNamed(Range* range);
+    // Refuses, naming them, stored ranges that would close a loop of named references with
+    // each other or with the ranges of the list: a loop sends every range test that follows
+    // it round without end.  Runs before any stored range joins, so that nothing has changed.
+    void refuseReferenceLoops();
 
     QList<Range*> pending_; // owned until inserted
+    // How many of the pending ranges, from the first, the name look-ups answer from while
+    // refuseReferenceLoops runs; none at any other time.
+    qsizetype visiblePending_ = 0;
     int lineScopes_ = 0;
     std::vector<std::unique_ptr<Range>> lineNames_; // waiting for their line to be read whole
 };

@@ -287,6 +287,21 @@ TEST_F(ConsoleSlowTest, CommandLinesAreCheckedBeforeTheDatasetIsOpened) {
         {{"-in", missing, "-compare", "a.csv", "b.csv"}, 2, "Option -compare needs a result file, its reference"},
         {{"-in", missing, "-compare", "a.csv", "b.csv", "-1"}, 2,
          "Option -compare needs a tolerance of at least 0, not '-1'."},
+        // Words of numbers that are none are the tolerance given, not options that follow.
+        {{"-in", missing, "-compare", "a.csv", "b.csv", "-nan"}, 2,
+         "Option -compare needs a tolerance, a number of at least 0, not '-nan'."},
+        {{"-in", missing, "-compare", "a.csv", "b.csv", "-inf"}, 2,
+         "Option -compare needs a tolerance of at least 0, not '-inf'."},
+        {{"-in", missing, "-compare", "a.csv", "b.csv", "inf"}, 2,
+         "Option -compare needs a finite tolerance of at least 0, not 'inf'."},
+        // Numbers a double does not hold, named as what they are.
+        {{"-in", missing, "-compare", "a.csv", "b.csv", "1e-400"}, 2,
+         "Option -compare needs a tolerance of 0, or of at least 4.94066e-324 (the smallest number above 0), not "
+         "'1e-400': it is smaller than any number held."},
+        {{"-in", missing, "-compare", "a.csv", "b.csv", "1e400"}, 2,
+         "Option -compare needs a tolerance of at most 1.79769e+308, not '1e400'."},
+        {{"-in", missing, "-compare", "a.csv", "b.csv", "close"}, 2,
+         "Option -compare needs a tolerance, a number of at least 0, not 'close'."},
         {{"-in", missing, "-time", "1"}, 2, "Unknown option '-time'."},
         {{"-in", missing, "-check"}, 2, "Unknown option '-check'."},
         {{"-in", missing, "-procs", "2", "-procs", "3"}, 2, "Option -procs is given twice."},
@@ -798,13 +813,14 @@ TEST_F(ConsoleTest, ALatticeChangeThatFailsEndsTheRunBeforeItsStep) {
 // A depletion grid file of 2 x 2 x 2 blocks of 2.5 m over the small cube, stored with the
 // first index running fastest along x up, the second along y down (or up, an order the mapping
 // does not take) and the third along z up, after the header lines given.
-QByteArray depletionGrid(bool yUp, const QByteArray& header = {}) {
+QByteArray depletionGrid(bool yUp, const QByteArray& header = {}, double lastShift = 0.0) {
     QByteArray text = header;
     const auto n = [](double v) { return QByteArray::number(v); };
     for (int k = 0; k < 2; ++k)
         for (int j = 0; j < 2; ++j)
             for (int i = 0; i < 2; ++i) {
-                const double x0 = -5.0 + 2.5 * i, y0 = yUp ? -2.5 + 2.5 * j : -2.5 * j, z0 = -5.0 + 2.5 * k;
+                const double shift = i == 1 && j == 1 && k == 1 ? lastShift : 0.0;
+                const double x0 = -5.0 + 2.5 * i + shift, y0 = yUp ? -2.5 + 2.5 * j : -2.5 * j, z0 = -5.0 + 2.5 * k;
                 const double x1 = x0 + 2.5, y1 = y0 + 2.5, z1 = z0 + 2.5;
                 text += "C GRID BLOCK: I = " + n(i + 1) + " , J = " + n(j + 1) + " , K = " + n(k + 1) + "\n";
                 for (const double z : {z0, z1})
@@ -840,6 +856,10 @@ TEST_F(ConsoleTest, DepletionFilesThatCannotBeTakenEndTheRunBeforeTheirStep) {
         {"header counts whose product wraps to the blocks", depletionGrid(false, "C ROOT 989540 769546 48448661\n"),
          pressures, "The number of zones read (8) does not match the number of zones read on the file header: "
                     "NX=989540 NY=769546 NZ=48448661"},
+        // The last block moved 1 m along x: the blocks no longer tile the extent they span.
+        {"a block off its place", depletionGrid(false, {}, 1.0), pressures,
+         "grid.txt, line 1. Zone ijk= 1,1,1 does not tile the grid extent: along x it spans -5 to -2.5, but its "
+         "place in the grid spans -5 to -2."},
         {"NaN pressures", depletionGrid(false), "nan nan nan nan nan nan nan nan\n",
          "pressure.txt, line 1. 'nan' is not a pressure: each value must be a finite number."},
         {"a word for a pressure", depletionGrid(false), "25 25 25 25\n25 five 25 25\n",
@@ -944,6 +964,35 @@ TEST_F(ConsoleTest, AGeneratedGridThatCannotBeMadeIsRefusedBeforeTheRun) {
         EXPECT_FALSE(o.out.contains("Simulation completed")) << o.out.toStdString();
         EXPECT_EQ(filesInFolder(), QStringList{"cube.xml"});
         EXPECT_FALSE(QFileInfo::exists(path("post_process")));
+    }
+}
+
+// An extent of the generated grid is one corner: an item of another count of values is
+// refused when the dataset is read, naming the count, where four were read as their first
+// three and two as a corner at z = 0.
+TEST_F(ConsoleTest, AGeneratedGridExtentOfAnotherCountThanThreeIsRefused) {
+    const struct {
+        const char* which;
+        const char* corner;
+        const char* count;
+    } cases[] = {{"lower", "-4,-2,-4,7", "4 values"}, {"upper", "0,2.5", "2 values"}, {"upper", "0", "1 value"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.corner);
+        QDir(folder.path()).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(folder.path()));
+        const QByteArray other = QByteArray(c.which) == "lower" ? "upper" : "lower";
+        const QByteArray items = QByteArray("<item name=\"output microcracks grid file ") + c.which +
+                                 " extent\" type=\"vector\">" + c.corner + "</item><item name=\"output microcracks grid "
+                                 "file " + other + " extent\" type=\"vector\">1,1,1</item>";
+        const QString file = dataset(smallCubeWithBatch(batchStep(1, "only", "0.0001", generatedGrid("1") + items)));
+        const Outcome o = runConsole({"-in", file, "-procs", "2"});
+        ASSERT_TRUE(o.finished);
+        EXPECT_EQ(o.status, 3) << o.out.toStdString() << o.err.toStdString();
+        EXPECT_TRUE(o.err.contains(QStringLiteral("item 'output microcracks grid file %1 extent' holds '%2', which is "
+                                                  "not three numbers separated by commas: it has %3.")
+                                       .arg(QLatin1String(c.which), QLatin1String(c.corner), QLatin1String(c.count))))
+            << o.err.toStdString();
+        EXPECT_EQ(filesInFolder(), QStringList{"cube.xml"});
     }
 }
 

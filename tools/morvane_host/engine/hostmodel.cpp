@@ -82,7 +82,7 @@ void PieceStore::driftAcross(double dt) {
     }
 }
 
-std::size_t PieceStore::keepInDomain(const kavoro3d::Domain& domain) {
+std::size_t PieceStore::keepInDomain(const kavoro3d::Domain& domain, std::vector<std::pair<std::size_t, int>>* outside) {
     const std::size_t n = mass_.size();
     std::size_t destroyed = n;
     const kavoro3d::DExtent& box = domain.extent();
@@ -98,6 +98,12 @@ std::size_t PieceStore::keepInDomain(const kavoro3d::Domain& domain) {
         bool destroy = false;
         if (!domain.adjust(position, &velocity, &destroy)) continue;
         if (destroy && destroyed == n) destroyed = i;
+        if (outside != nullptr && !destroy)
+            for (int a = 0; a < 3; ++a)
+                if (!(position[a] >= box[2 * a] && position[a] <= box[2 * a + 1])) {
+                    outside->emplace_back(i, a);
+                    break;
+                }
         x_[i] = position.x();
         y_[i] = position.y();
         z_[i] = position.z();
@@ -235,7 +241,7 @@ void OscillatorEntry::computeCurrentEnergies(kavoro3d::EnergyMap* map) {
     map->findOrCreatePartition(QStringLiteral("strain"), true, 0.0)->addToValue(pieces_.strainEnergy(stiffness_));
 }
 
-void OscillatorEntry::motion(const CycleData*) {
+void OscillatorEntry::motion(const CycleData* cd) {
     const double dt = kavoro3d::Globals::instance()->timestep();
     // The contact forces of the last force-displacement step, then the springs along x.
     if (contacts_) {
@@ -247,11 +253,22 @@ void OscillatorEntry::motion(const CycleData*) {
     // faces at 0) is no box, which would pin every piece to the origin.
     const kavoro3d::Domain* domain = kavoro3d::Domain::instance();
     if (domain == nullptr || domain->extent() == kavoro3d::DExtent(0.0, 0.0, 0.0, 0.0, 0.0, 0.0)) return;
-    const std::size_t destroyed = pieces_.keepInDomain(*domain);
+    outside_.clear();
+    const std::size_t destroyed = pieces_.keepInDomain(*domain, &outside_);
     if (destroyed < pieces_.size())
         throw kavoro::Exception(QStringLiteral("Piece %1 left the domain through a face whose condition destroys what "
                                                "crosses it; the host cannot take a piece out of its model."),
                                 QVariant::fromValue<qulonglong>(destroyed + 1));
+    for (const auto& [piece, axis] : outside_) {
+        if (warnedOutside_.size() < pieces_.size()) warnedOutside_.resize(pieces_.size(), false);
+        if (warnedOutside_[piece] || cd == nullptr) continue;
+        warnedOutside_[piece] = true;
+        const double width = domain->extent()[2 * axis + 1] - domain->extent()[2 * axis];
+        cd->term().warning(QStringLiteral("Piece %1 is outside the domain after its step: its step along %2 is longer "
+                                          "than the box is wide (%3), and the condition corrects a crossing once. "
+                                          "Widen the box or shorten the timestep."),
+                           QVariant::fromValue<qulonglong>(piece + 1), QString(QChar(u"xyz"[axis])), width);
+    }
 }
 
 HostModel::HostModel()

@@ -14,6 +14,7 @@
 
 #include <deque>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace kavoro {
@@ -122,8 +123,11 @@ public:
     void advanceOnSprings(double stiffness, double dt);
     // Puts every piece that left the domain's box back as the condition of the face it crossed
     // says (its velocity with it).  The index of the first piece that crossed a face whose
-    // condition destroys what crosses it, or size() when none did.
-    std::size_t keepInDomain(const kavoro3d::Domain& domain);
+    // condition destroys what crosses it, or size() when none did.  Each direction is corrected
+    // once, so a piece whose step is longer than the box is wide can stay outside: outside,
+    // when given, takes the index of each such piece with the first direction it is out along.
+    std::size_t keepInDomain(const kavoro3d::Domain& domain,
+                             std::vector<std::pair<std::size_t, int>>* outside = nullptr);
     // Kinetic and spring energies of all pieces.
     double kineticEnergy() const;
     double strainEnergy(double stiffness) const;
@@ -148,6 +152,9 @@ class OscillatorEntry : public kavoro3d::CycleEntry {
 public:
     explicit OscillatorEntry(PieceStore& pieces) : CycleEntry(nullptr), pieces_(pieces) {}
     QString getName() const override { return QStringLiteral("oscillator"); }
+    // A cycle or solve command begins: each piece that the domain leaves outside is told of
+    // once in it.
+    void start() override { warnedOutside_.clear(); }
     kavoro::Vector2<double> computeTimestepLimits() override;
     void computeCurrentEnergies(kavoro3d::EnergyMap* map) override;
     double stiffness() const { return stiffness_; }
@@ -166,6 +173,8 @@ private:
     double stiffness_ = 0.0;
     double minimumStep_ = 0.0;
     bool contacts_ = false;
+    std::vector<std::pair<std::size_t, int>> outside_; // the last step's, kept for its storage
+    std::vector<bool> warnedOutside_;                   // by piece, in this command
 };
 
 class HostModel {

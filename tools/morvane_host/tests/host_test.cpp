@@ -39,6 +39,15 @@ void writeFile(const QTemporaryDir& dir, const char* name, const QByteArray& tex
     file.write(text);
 }
 
+// A state file of the header of state with payload after it: the header's payload size and
+// digest made anew, as the host's save makes them.
+QByteArray signedState(const QByteArray& state, const QByteArray& payload) {
+    QByteArray file = state.left(41) + payload;
+    qToLittleEndian<quint64>(quint64(payload.size()), file.data() + 13);
+    file.replace(21, 20, QCryptographicHash::hash(payload, QCryptographicHash::Sha1));
+    return file;
+}
+
 class HostTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -729,6 +738,52 @@ TEST_F(HostTest, TheSolveLimitsTravelWithTheModelState) {
     EXPECT_TRUE(earlier.contains("Morvane> process list\nMorvane> cycle 2\n")) << earlier.toStdString();
 }
 
+// A restored solve limit is held to the bounds that "process solve" holds a typed one to: a
+// state whose limit is not a number, negative, infinite or a cycle count beyond them is
+// refused, naming the limit, and the model keeps its own limits.  Each state is one saved
+// with a cycle limit of 123456789 and an age of 0.25, those values changed and signed anew.
+TEST_F(HostTest, RestoredSolveLimitsOutsideTheirBoundsAreRefused) {
+    run({}, "piece mass 1 displacement 0.1\nprocess solve cycle 123456789 age 0.25\nsave limits.sav\n");
+    ASSERT_EQ(exitCode, 0) << errors.toStdString();
+    const QByteArray saved = readAll(dir.filePath("limits.sav"));
+    QByteArray stored(16, '\0');
+    qToLittleEndian<quint64>(123456789u, stored.data());
+    qToLittleEndian<double>(0.25, stored.data() + 8);
+    const qsizetype at = saved.indexOf(stored, 41);
+    ASSERT_GT(at, 0);
+    ASSERT_EQ(saved.indexOf(stored, at + 1), -1);
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* name;
+        quint64 cycle;
+        double age;
+        const char* refusal;
+    } cases[] = {
+        {"an age that is not a number", 123456789u, std::nan(""), "Solve limit age (nan) of mechanical process"},
+        {"a negative age", 123456789u, -1.0, "Solve limit age (-1) of mechanical process"},
+        {"an infinite age", 123456789u, inf, "Solve limit age (inf) of mechanical process"},
+        {"the largest cycle count", std::numeric_limits<quint64>::max(), 0.25,
+         "Solve limit cycle (18446744073709551615) of mechanical process"},
+        {"a cycle count one beyond a typed one's", 2147483648u, 0.25,
+         "Solve limit cycle (2147483648) of mechanical process"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray payload = saved.mid(41);
+        qToLittleEndian<quint64>(c.cycle, payload.data() + at - 41);
+        qToLittleEndian<double>(c.age, payload.data() + at - 41 + 8);
+        writeFile(dir, "bad.sav", signedState(saved, payload));
+        const QString out = run({}, "set echo off\nprocess solve cycle 5\nrestore bad.sav\nprocess list\n");
+        EXPECT_EQ(exitCode, 1) << out.toStdString();
+        EXPECT_TRUE(out.contains(QStringLiteral("bad.sav was not restored: %1 falls outside of allowed range.\n")
+                                     .arg(QLatin1String(c.refusal))))
+            << out.toStdString();
+        // The listing after the refusal: the limit typed before it, and no other.
+        EXPECT_TRUE(out.contains("keyboard.\nCycle limit of 5 in mechanical process.\n")) << out.toStdString();
+        EXPECT_EQ(out.count(" limit of "), 1) << out.toStdString();
+    }
+}
+
 // The geometry command's block holds the geometric sets with their nodes, edges and polygons.
 TEST_F(HostTest, TheGeometryTravelsWithTheModelState) {
     run({"geomstate.dat"});
@@ -829,12 +884,7 @@ TEST_F(HostTest, RestoredMembershipsAndNamedRangesSaveToTheSameBytes) {
     QByteArray payload = a.mid(41);
     ASSERT_TRUE(payload.contains(known));
     payload.replace(known, unknown);
-    QByteArray damaged = a.left(41) + payload;
-    damaged.replace(21, 20, QCryptographicHash::hash(payload, QCryptographicHash::Sha1));
-    QFile out(dir.filePath("unknown.sav"));
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(damaged);
-    out.close();
+    writeFile(dir, "unknown.sav", signedState(a, payload));
     const QString text = run({}, "set echo off\nstone make 1\nrestore unknown.sav\nstone slots\n");
     EXPECT_TRUE(text.contains("unknown.sav was not restored: Attempt to restore an unknown RangeElement type "
                               "(1283546099)\n"))
@@ -842,6 +892,30 @@ TEST_F(HostTest, RestoredMembershipsAndNamedRangesSaveToTheSameBytes) {
     // The stone keeps the slots it had (the notices the restore's roll-back raises aside).
     const QString kept = QString(text).remove(QRegularExpression(QStringLiteral("Notice level \\d+ mask \\d+\\.\n")));
     EXPECT_TRUE(kept.endsWith("stone 1: \n")) << text.toStdString();
+}
+
+// Named ranges that refer to each other (pq to xy, xy to pq) in a restored state would send
+// the next range test round without end: the state is refused, naming them, and the model
+// keeps what it had.  The state is one whose pq refers to xy and xz to pq, xz renamed xy.
+TEST_F(HostTest, AStateWhoseNamedRangesReferToEachOtherIsRefused) {
+    run({"rangecycle.dat"});
+    ASSERT_EQ(exitCode, 0) << errors.toStdString();
+    const QByteArray saved = readAll(dir.filePath("rangecycle.sav"));
+    ASSERT_FALSE(saved.isEmpty());
+    // A name as the archive writes it: its length in bytes, then its UTF-16 characters.
+    const auto name = [](const char16_t* text) {
+        const QString s = QString::fromUtf16(text);
+        QByteArray bytes(4, '\0');
+        qToLittleEndian<quint32>(quint32(s.size() * 2), bytes.data());
+        for (const QChar c : s) bytes += char(c.unicode() & 0xff), bytes += char(c.unicode() >> 8);
+        return bytes;
+    };
+    QByteArray payload = saved.mid(41);
+    ASSERT_EQ(payload.count(name(u"xz")), 1);
+    payload.replace(name(u"xz"), name(u"xy"));
+    writeFile(dir, "loop.sav", signedState(saved, payload));
+    EXPECT_EQ(run({"rangecyclerestore.dat"}), expected("rangecyclerestore.out"));
+    EXPECT_EQ(exitCode, 0);
 }
 
 // Typed input goes on after an error; a damaged or truncated state is refused with a message
@@ -888,10 +962,7 @@ TEST_F(HostTest, ARefusedRestoreOfGeometryKeepsTheModel) {
     const qsizetype at = payload.indexOf("HostModel") - 4;
     ASSERT_GT(at, payload.indexOf("UDPoly"));
     payload.truncate(at);
-    QByteArray cut = good.left(41) + payload;
-    qToLittleEndian<quint64>(quint64(payload.size()), cut.data() + 13);
-    cut.replace(21, 20, QCryptographicHash::hash(payload, QCryptographicHash::Sha1));
-    writeFile(dir, "cut.sav", cut);
+    writeFile(dir, "cut.sav", signedState(good, payload));
     // What the model holds afterwards: the set made before the restore, and nothing of the state.
     const auto kept = [](const QString& text) {
         return text.contains(QRegularExpression(" +1 +kept +1 +0 +0 \n")) && !text.contains("first");
