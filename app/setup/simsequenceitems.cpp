@@ -304,7 +304,8 @@ void SimSeqResourcesItemsDlg::on_deleteBt_clicked() { item_->deleteSelectedRows(
 void SimSeqResourcesItemsDlg::on_addBt_clicked() { item_->add(); }
 
 void SimSeqResourcesItemsDlg::on_importBt_clicked() {
-    importFromDataset(this, model_->useFieldUnits, [this](voduzavavedur::ModelData& read) {
+    bool added = false;
+    importFromDataset(this, model_->useFieldUnits, [this, &added](voduzavavedur::ModelData& read) {
         for (auto [key, record] : read.simSequenceTable.asKeyValueRange()) {
             QCoreApplication::processEvents();
             SimSequence copy = record;
@@ -312,6 +313,9 @@ void SimSeqResourcesItemsDlg::on_importBt_clicked() {
             else copy.description = key;
             model_->simSequenceTable.insert(copy.description, copy);
             item_->appendRecordRow(copy);
+            added = true;
         }
     });
+    // The templates taken in are part of the dataset now; a dataset without templates adds none.
+    if (added) announceDatasetChanged();
 }
