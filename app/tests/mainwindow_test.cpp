@@ -830,8 +830,8 @@ TEST(RockMassEditors, OpenFromTheWindowAndTheSetUpPageFollowsTheirChanges) {
         const char* tabs;
         int index;
         const char* title;
-    } places[] = {{"jointSetTab", "tabWidgetFeatures", 0, "Joints"},
-                  {"seamTab", "tabWidgetFeatures", 1, "Seam"},
+    } places[] = {{"tabJointSets", "tabWidgetFeatures", 0, "Joints"},
+                  {"tabSeams", "tabWidgetFeatures", 1, "Seam"},
                   {"resolutionSpecTab", "mainTab", 1, "Resolution"}};
     for (const auto& p : places) {
         auto* tabs = w.findChild<QTabWidget*>(QLatin1String(p.tabs));
