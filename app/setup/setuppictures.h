@@ -35,8 +35,9 @@ inline constexpr char kStressTab[] = ":/zv/stress.png";
 inline constexpr char kTrajectoryTab[] = ":/zv/fracking.png";
 inline constexpr char kBoreholesTab[] = ":/zv/oilwell.png";
 inline constexpr char kSequenceTab[] = ":/zv/sequence_page.png";
-// The buttons that move a simulation sequence, or the selected batch steps, up and down, and
-// the one that moves the selected batch steps before another step.
+// The buttons that move a simulation sequence, a borehole's injection-rate row or the
+// selected batch steps up and down, and the one that moves the selected batch steps before
+// another step.
 inline constexpr char kUp[] = ":/zv/arrow-up.png";
 inline constexpr char kDown[] = ":/zv/arrow-down.png";
 inline constexpr char kMoveTo[] = ":/zv/moveto.png";
