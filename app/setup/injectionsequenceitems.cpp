@@ -6,7 +6,6 @@
 #include "kernel/kernel.h"
 #include "modeldata/modeldata.h"
 
-#include <QSet>
 #include <QStandardItemModel>
 #include <QTableView>
 
@@ -30,9 +29,12 @@ double sequencePumpingTime(const voduzavavedur::SimSequence& sequence) { return 
 
 QString wellStageLabels(const InjectionSequence& phase) {
     if (phase.wellStages.isEmpty()) return QStringLiteral("No well-stage defined");
-    QSet<QString> labels;
-    for (const auto& [well, stage] : phase.wellStages) labels.insert(well + QLatin1Char('-') + stage);
-    return QStringList(labels.begin(), labels.end()).join(QLatin1Char(','));
+    // Each label once, in name order, so that a row reads the same in every run.
+    QStringList labels;
+    for (const auto& [well, stage] : phase.wellStages) labels << well + QLatin1Char('-') + stage;
+    labels.removeDuplicates();
+    labels.sort();
+    return labels.join(QLatin1Char(','));
 }
 
 QString computationKind(const InjectionSequence& phase) {
