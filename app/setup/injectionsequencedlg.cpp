@@ -23,7 +23,11 @@ const PumpingSchedule* scheduleNamed(const voduzavavedur::ModelData& model, cons
 }
 
 double totalTime(const voduzavavedur::ModelData& model, const PumpingSchedule& schedule) {
-    return cumulativeValues(schedule, model.proppantSettings.particleDensity).time;
+    double time = 0.0;
+    double fluidVolume = 0.0;
+    double proppantVolume = 0.0;
+    schedule.cumulativeValues(model.proppantSettings.particleDensity, time, fluidVolume, proppantVolume);
+    return time;
 }
 
 void selectExact(QComboBox* box, const QString& text) {

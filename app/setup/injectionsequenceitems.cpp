@@ -19,14 +19,6 @@ bool simulationModelExists() {
     return kernel != nullptr && kernel->getGlobal() != nullptr;
 }
 
-double sequencePumpingTime(const QVector<InjectionSequence>& phases) {
-    double end = 0.0;
-    for (const InjectionSequence& p : phases) end = std::max(end, p.startTime + p.pumpingTime);
-    return end;
-}
-
-double sequencePumpingTime(const voduzavavedur::SimSequence& sequence) { return sequencePumpingTime(sequence.phases); }
-
 QString wellStageLabels(const InjectionSequence& phase) {
     if (phase.wellStages.isEmpty()) return QStringLiteral("No well-stage defined");
     // Each label once, in name order, so that a row reads the same in every run.

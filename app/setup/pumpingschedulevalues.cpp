@@ -2,24 +2,6 @@
 
 #include "modeldata/modeldata.h"
 
-PumpingTotals cumulativeValues(const std::vector<voduzavavedur::InjectionRate>& rows, double particleDensity) {
-    PumpingTotals totals;
-    for (const voduzavavedur::InjectionRate& row : rows) {
-        if (row.finishTime != 0.0) totals.time += row.finishTime;
-        else if (row.finalRate != 0.0) totals.time += row.fluidVolume / row.finalRate;
-        const double volume = row.fluidVolume != 0.0 ? row.fluidVolume : row.finalRate * row.finishTime;
-        totals.fluidVolume += volume;
-        if (particleDensity != 0.0)
-            totals.proppantVolume +=
-                (row.initialProppantConcentration + row.finalProppantConcentration) * 0.5 * volume / particleDensity;
-    }
-    return totals;
-}
-
-PumpingTotals cumulativeValues(const voduzavavedur::PumpingSchedule& schedule, double particleDensity) {
-    return cumulativeValues(schedule.rows, particleDensity);
-}
-
 QStringList fluidNames(const voduzavavedur::ModelData& model) {
     QStringList names;
     for (const auto& [name, fluid] : model.fluidProperties) names << QString::fromStdString(name);

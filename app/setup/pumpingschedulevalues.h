@@ -1,28 +1,11 @@
 #pragma once
-// Sums over the rows of a pumping schedule, shown by the schedule table and the schedule
-// dialog, and the names that its combo boxes offer.
+// The names that the pumping-schedule dialogs' combo boxes offer.
 
 #include <QStringList>
 
-#include <vector>
-
 namespace voduzavavedur {
 class ModelData;
-struct InjectionRate;
-struct PumpingSchedule;
 } // namespace voduzavavedur
-
-struct PumpingTotals {
-    double time = 0.0;            // s [min]
-    double fluidVolume = 0.0;     // m3 [M-Gal]
-    double proppantVolume = 0.0;  // fluid volume unit; 0 when the particle density is 0
-};
-
-// For each row: its pump time, or when that is 0 its fluid volume over its final rate (when
-// the rate is not 0); its fluid volume, or when that is 0 final rate x pump time; proppant
-// volume = mean concentration x row volume / particle density.  The initial rate plays no part.
-PumpingTotals cumulativeValues(const std::vector<voduzavavedur::InjectionRate>& rows, double particleDensity);
-PumpingTotals cumulativeValues(const voduzavavedur::PumpingSchedule& schedule, double particleDensity);
 
 // The names of the model's fluids and of its rock materials, in the order of their tables.
 QStringList fluidNames(const voduzavavedur::ModelData& model);

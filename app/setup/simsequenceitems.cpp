@@ -58,7 +58,7 @@ void SimSequenceItem::setView(QWidget* view) {
 QList<QStandardItem*> SimSequenceItem::rowCells(const SimSequence& s) const {
     QString name = s.description + QLatin1Char('-');
     if (!s.phases.isEmpty()) name += wellStageLabels(s.phases.front());
-    return {cell(name), cell(QString::number(sequencePumpingTime(s), 'f', 6)),
+    return {cell(name), cell(QString::number(s.pumpingTime(), 'f', 6)),
             cell(yesNoCapitalised(s.resolutionGroupActive)), cell(yesNoCapitalised(s.equilibrateActive)),
             cell(yesNoCapitalised(s.equilibrateActivePhase4))};
 }
@@ -206,7 +206,7 @@ void SimSequenceIResourcetem::setView(QWidget* view) {
 QList<QStandardItem*> SimSequenceIResourcetem::rowCells(const SimSequence& s) const {
     QStringList schedules;
     for (const auto& phase : s.phases) schedules << phase.pumpingSchedule;
-    QStandardItem* time = cell(QStringLiteral("%L1").arg(sequencePumpingTime(s), 0, 'f', 6));
+    QStandardItem* time = cell(QStringLiteral("%L1").arg(s.pumpingTime(), 0, 'f', 6));
     time->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return {cell(s.description), cell(schedules.join(QLatin1Char(','))), time,
             cell(yesNoCapitalised(s.resolutionGroupActive)), cell(yesNoCapitalised(s.equilibrateActive)),
