@@ -2878,21 +2878,9 @@ std::function<void()> importFrom(const QString& source) {
     };
 }
 
-// Double-clicks the proppant named name in the curves dialog's list.
-void doubleClickProppant(ConductivityCurvesDlg& d, const QString& name) {
-    QTreeWidget* tree = d.form().conductivityCurvesTree;
-    const QList<QTreeWidgetItem*> found = tree->findItems(name, Qt::MatchExactly);
-    ASSERT_EQ(found.size(), 1) << name.toStdString();
-    const QPoint at = tree->visualItemRect(found.front()).center();
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-}
-
-void clickProppant(ConductivityCurvesDlg& d, const QString& name) {
-    QTreeWidget* tree = d.form().conductivityCurvesTree;
-    const QList<QTreeWidgetItem*> found = tree->findItems(name, Qt::MatchExactly);
-    ASSERT_EQ(found.size(), 1) << name.toStdString();
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->visualItemRect(found.front()).center());
+// Clicks, or double-clicks, the proppant named name in the curves dialog's list.
+void clickProppant(ConductivityCurvesDlg& d, const QString& name, bool twice = false) {
+    fraxotest::clickItem(d.form().conductivityCurvesTree, name, twice);
 }
 
 bool hasClone(const QStringList& names, const QString& of) {
@@ -2906,6 +2894,47 @@ QStringList stdNames(const Map& map) {
     QStringList names;
     for (const auto& entry : map) names << QString::fromStdString(entry.first);
     return names;
+}
+
+// The add, edit, delete and clone of a table dialog whose rows a record dialog edits, on the
+// row named own: add types a new record named added, edit changes own as edited checks.
+template <class Items, class RecordDlg, class Map>
+std::vector<ItemChange> recordTableChanges(const std::string& kind, QAction* action,
+                                           Map voduzavavedur::ModelData::*records, const std::string& own,
+                                           const std::string& added, std::function<void(RecordDlg&)> typeNew,
+                                           std::function<void(RecordDlg&)> typeEdit,
+                                           std::function<bool(const typename Map::mapped_type&)> edited) {
+    const QString ownRow = QString::fromStdString(own);
+    return {
+        {"a " + kind + " added", action,
+         [typeNew] {
+             withItems<Items>([typeNew](Items& d) {
+                 whenModal<RecordDlg>([typeNew](RecordDlg& r) {
+                     typeNew(r);
+                     fraxotest::click(r.form().okBt);
+                 });
+                 fraxotest::click(d.form().addBt);
+             });
+         },
+         [records, added](const voduzavavedur::ModelData& m) { return (m.*records).count(added) == 1; }},
+        {"a " + kind + " edited", action,
+         [typeEdit, ownRow] {
+             withItems<Items>([typeEdit, ownRow](Items& d) {
+                 whenModal<RecordDlg>([typeEdit](RecordDlg& r) {
+                     typeEdit(r);
+                     fraxotest::click(r.form().okBt);
+                 });
+                 fraxotest::doubleClickRow(itemTable(d), rowNamed(itemTable(d), ownRow));
+             });
+         },
+         [records, own, edited](const voduzavavedur::ModelData& m) {
+             return (m.*records).count(own) == 1 && edited((m.*records).at(own));
+         }},
+        {"a " + kind + " deleted", action, pressOnRow<Items>(ownRow, deleteButton<Items>),
+         [records, own](const voduzavavedur::ModelData& m) { return (m.*records).count(own) == 0; }},
+        {"a " + kind + " cloned", action, pressOnRow<Items>(ownRow, cloneButton<Items>),
+         [records, ownRow](const voduzavavedur::ModelData& m) { return hasClone(stdNames(m.*records), ownRow); }},
+    };
 }
 
 // Every change made in Resources > Materials, Fluid, Conductivity curves, Stage Design and
@@ -2928,65 +2957,9 @@ TEST(Datasets, WhatTheMaterialFluidCurveStageAndTemplateDialogsChangeIsSavedOrAs
     const auto withCurves = [](std::function<void(ConductivityCurvesDlg&)> act) {
         return [act] { withItems<ConductivityCurvesDlg>(act); };
     };
-    const std::vector<ItemChange> cases = {
-        {"a material added", materials,
-         [] {
-             withItems<EditRockDlg>([](EditRockDlg& d) {
-                 whenModal<RockDlg>([](RockDlg& r) {
-                     fraxotest::typeInto(r.form().materialNameEdt, QStringLiteral("Added rock"));
-                     fraxotest::typeInto(r.form().densityEdt, QStringLiteral("2.65e3"));
-                     fraxotest::typeInto(r.form().youngsEdt, QStringLiteral("6.5e10"));
-                     fraxotest::typeInto(r.form().poissonsDsb, QStringLiteral("0.25"));
-                     fraxotest::click(r.form().okBt);
-                 });
-                 fraxotest::click(d.form().addBt);
-             });
-         },
-         [](const ModelData& m) { return m.rockProperties.count("Added rock") == 1; }},
-        {"a material edited", materials,
-         [] {
-             withItems<EditRockDlg>([](EditRockDlg& d) {
-                 whenModal<RockDlg>([](RockDlg& r) {
-                     fraxotest::typeInto(r.form().densityEdt, QStringLiteral("2.5e3"));
-                     fraxotest::click(r.form().okBt);
-                 });
-                 fraxotest::doubleClickRow(itemTable(d), rowNamed(itemTable(d), QStringLiteral("Own rock")));
-             });
-         },
-         [](const ModelData& m) { return m.rockProperties.at("Own rock").density == 2500.0; }},
-        {"a material deleted", materials, pressOnRow<EditRockDlg>(QStringLiteral("Own rock"), deleteButton<EditRockDlg>),
-         [](const ModelData& m) { return m.rockProperties.count("Own rock") == 0; }},
-        {"a material cloned", materials, pressOnRow<EditRockDlg>(QStringLiteral("Own rock"), cloneButton<EditRockDlg>),
-         [](const ModelData& m) { return hasClone(stdNames(m.rockProperties), QStringLiteral("Own rock")); }},
+    std::vector<ItemChange> cases = {
         {"materials imported", materials, importFrom<EditRockDlg>(source),
          [](const ModelData& m) { return m.rockProperties.count("Imported rock") == 1; }},
-        {"a fluid added", fluids,
-         [] {
-             withItems<EditFluidDlg>([](EditFluidDlg& d) {
-                 whenModal<FluidDlg>([](FluidDlg& f) {
-                     fraxotest::typeInto(f.form().materialNameEdt, QStringLiteral("Added fluid"));
-                     fraxotest::typeInto(f.form().viscosityEdt, QStringLiteral("0.001"));
-                     fraxotest::click(f.form().okBt);
-                 });
-                 fraxotest::click(d.form().addBt);
-             });
-         },
-         [](const ModelData& m) { return m.fluidProperties.count("Added fluid") == 1; }},
-        {"a fluid edited", fluids,
-         [] {
-             withItems<EditFluidDlg>([](EditFluidDlg& d) {
-                 whenModal<FluidDlg>([](FluidDlg& f) {
-                     fraxotest::typeInto(f.form().densityEdt, QStringLiteral("1010"));
-                     fraxotest::click(f.form().okBt);
-                 });
-                 fraxotest::doubleClickRow(itemTable(d), rowNamed(itemTable(d), QStringLiteral("Own fluid")));
-             });
-         },
-         [](const ModelData& m) { return m.fluidProperties.at("Own fluid").density == 1010.0; }},
-        {"a fluid deleted", fluids, pressOnRow<EditFluidDlg>(QStringLiteral("Own fluid"), deleteButton<EditFluidDlg>),
-         [](const ModelData& m) { return m.fluidProperties.count("Own fluid") == 0; }},
-        {"a fluid cloned", fluids, pressOnRow<EditFluidDlg>(QStringLiteral("Own fluid"), cloneButton<EditFluidDlg>),
-         [](const ModelData& m) { return hasClone(stdNames(m.fluidProperties), QStringLiteral("Own fluid")); }},
         {"a proppant added", curves,
          withCurves([](ConductivityCurvesDlg& d) {
              whenModal<ConductivityCurveItemDlg>([](ConductivityCurveItemDlg& c) {
@@ -3002,7 +2975,7 @@ TEST(Datasets, WhatTheMaterialFluidCurveStageAndTemplateDialogsChangeIsSavedOrAs
                  fraxotest::typeInto(n.nameEdit(), QStringLiteral("Renamed proppant"));
                  n.accept();
              });
-             doubleClickProppant(d, QStringLiteral("Own proppant"));
+             clickProppant(d, QStringLiteral("Own proppant"), true);
          }),
          inCurves(QStringLiteral("Renamed proppant"))},
         {"a proppant deleted", curves,
@@ -3068,6 +3041,26 @@ TEST(Datasets, WhatTheMaterialFluidCurveStageAndTemplateDialogsChangeIsSavedOrAs
         {"simulation-sequence templates imported", templates, importFrom<SimSeqResourcesItemsDlg>(source),
          [](const ModelData& m) { return m.simSequenceTable.contains(QStringLiteral("Imported template")); }},
     };
+    for (auto&& more :
+         {recordTableChanges<EditRockDlg, RockDlg>(
+              "material", materials, &ModelData::rockProperties, "Own rock", "Added rock",
+              [](RockDlg& r) {
+                  fraxotest::typeInto(r.form().materialNameEdt, QStringLiteral("Added rock"));
+                  fraxotest::typeInto(r.form().densityEdt, QStringLiteral("2.65e3"));
+                  fraxotest::typeInto(r.form().youngsEdt, QStringLiteral("6.5e10"));
+                  fraxotest::typeInto(r.form().poissonsDsb, QStringLiteral("0.25"));
+              },
+              [](RockDlg& r) { fraxotest::typeInto(r.form().densityEdt, QStringLiteral("2.5e3")); },
+              [](const voduzavavedur::RockProperty& r) { return r.density == 2500.0; }),
+          recordTableChanges<EditFluidDlg, FluidDlg>(
+              "fluid", fluids, &ModelData::fluidProperties, "Own fluid", "Added fluid",
+              [](FluidDlg& f) {
+                  fraxotest::typeInto(f.form().materialNameEdt, QStringLiteral("Added fluid"));
+                  fraxotest::typeInto(f.form().viscosityEdt, QStringLiteral("0.001"));
+              },
+              [](FluidDlg& f) { fraxotest::typeInto(f.form().densityEdt, QStringLiteral("1010")); },
+              [](const voduzavavedur::FluidProperty& f) { return f.density == 1010.0; })})
+        cases.insert(cases.end(), more.begin(), more.end());
     expectEachChangeSavedOrAskedFor(
         cases, dir, [](const QString& path) { return writeRadialWithResources(path, QStringLiteral("Own")); });
     dialogs().clear();
