@@ -2,6 +2,7 @@
 
 #include "conductivitycurveitemdlg.h"
 #include "conductivitycurvesitem.h"
+#include "datasetchanges.h"
 #include "datasetitemimport.h"
 #include "guiitem.h"
 #include "parentnotice.h"
@@ -43,6 +44,14 @@ ConductivityCurvesDlg::ConductivityCurvesDlg(voduzavavedur::ModelData* model, bo
 ConductivityCurvesDlg::~ConductivityCurvesDlg() {
     if (changed_) emit permFunctionConductivityCurvesChanged();
     delete item_;
+}
+
+void ConductivityCurvesDlg::setDataChanged(bool changed) {
+    if (!changed) return;
+    changed_ = true;
+    // The curves are part of the dataset: a change is unsaved work at once, whatever the
+    // dialog does afterwards.
+    DatasetChanges::markChanged();
 }
 
 void ConductivityCurvesDlg::showProppant(const QString& name) {

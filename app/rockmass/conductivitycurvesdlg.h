@@ -34,7 +34,8 @@ signals:
     void permFunctionConductivityCurvesChanged();
 
 public slots:
-    void setDataChanged(bool changed) { changed_ = changed_ || changed; }
+    // A change of the curves is remembered for the notice and marks the dataset changed.
+    void setDataChanged(bool changed);
 
 private slots:
     void on_okButton_clicked();

@@ -1,5 +1,6 @@
 #include "editfluidguiitem.h"
 
+#include "datasetchanges.h"
 #include "fieldchecks.h"
 #include "fluiddlg.h"
 
@@ -18,6 +19,13 @@ EditFluidGuiItem::EditFluidGuiItem(voduzavavedur::ModelData* model, bool fieldUn
 
 EditFluidGuiItem::~EditFluidGuiItem() {
     if (modified_) emit fluidPropertyChanged();
+}
+
+void EditFluidGuiItem::noteChanged() {
+    modified_ = true;
+    // The fluids are part of the dataset: a change is unsaved work at once, whatever the dialog
+    // does afterwards.
+    DatasetChanges::markChanged();
 }
 
 void EditFluidGuiItem::setView(QWidget* view) {
@@ -56,7 +64,7 @@ void EditFluidGuiItem::add() {
     if (dialog.exec() != QDialog::Accepted) return;
     appendRecordRow(fluid);
     model_->fluidProperties.emplace(fluid.name, fluid);
-    modified_ = true;
+    noteChanged();
 }
 
 void EditFluidGuiItem::editRow(const QModelIndex& index) {
@@ -69,7 +77,7 @@ void EditFluidGuiItem::editRow(const QModelIndex& index) {
     if (dialog.exec() != QDialog::Accepted) return;
     tableModel()->insertRow(row, rowCells(found->second));
     tableModel()->removeRow(row + 1);
-    modified_ = true;
+    noteChanged();
     if (found->second.name != name) {
         voduzavavedur::FluidProperty renamed = found->second;
         model_->fluidProperties.erase(found);
@@ -80,17 +88,18 @@ void EditFluidGuiItem::editRow(const QModelIndex& index) {
 void EditFluidGuiItem::deleteSelectedRows() {
     QList<int> selected = selectedRows();
     std::sort(selected.begin(), selected.end(), std::greater<int>());
-    if (!selected.isEmpty()) modified_ = true;
     for (int row : selected) {
         model_->fluidProperties.erase(nameAt(row).toStdString());
         tableModel()->removeRow(row);
     }
+    if (!selected.isEmpty()) noteChanged();
 }
 
 void EditFluidGuiItem::cloneSelectedRows() {
     QList<int> selected = selectedRows();
     std::sort(selected.begin(), selected.end(), std::greater<int>());
     if (!selected.isEmpty()) modified_ = true;
+    bool cloned = false;
     for (int row : selected) {
         auto found = model_->fluidProperties.find(nameAt(row).toStdString());
         if (found == model_->fluidProperties.end()) continue;
@@ -98,5 +107,7 @@ void EditFluidGuiItem::cloneSelectedRows() {
         copy.name = cloneName(QString::fromStdString(found->second.name)).toStdString();
         appendRecordRow(copy);
         model_->fluidProperties.emplace(copy.name, copy);
+        cloned = true;
     }
+    if (cloned) noteChanged();
 }

@@ -35,6 +35,8 @@ public slots:
 
 private:
     QList<QStandardItem*> rowCells(const voduzavavedur::FluidProperty& fluid) const;
+    // Remembers the change for the notice and marks the dataset changed.
+    void noteChanged();
     void appendRecordRow(const voduzavavedur::FluidProperty& fluid);
 
     bool modified_ = false;

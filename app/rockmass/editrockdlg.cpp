@@ -1,5 +1,6 @@
 #include "editrockdlg.h"
 
+#include "datasetchanges.h"
 #include "datasetitemimport.h"
 #include "editrockguiitem.h"
 #include "parentnotice.h"
@@ -32,12 +33,19 @@ void EditRockDlg::resizeEvent(QResizeEvent* event) {
 }
 
 void EditRockDlg::on_importBt_clicked() {
-    importFromDataset(this, model_->useFieldUnits, [this](voduzavavedur::ModelData& read) {
+    bool added = false;
+    importFromDataset(this, model_->useFieldUnits, [this, &added](voduzavavedur::ModelData& read) {
         copyNamedItems(
             read.rockProperties, model_->rockProperties, [](const std::string& key) { return QString::fromStdString(key); },
             [](voduzavavedur::RockProperty& r, const QString& name) { r.name = name.toStdString(); },
-            [this](const voduzavavedur::RockProperty& r) { item_->appendRecordRow(r); });
+            [this, &added](const voduzavavedur::RockProperty& r) {
+                item_->appendRecordRow(r);
+                added = true;
+            });
     });
+    // The materials taken in are part of the dataset now (the set-up page hears of them only
+    // from the table's own changes); a dataset without materials adds none.
+    if (added) DatasetChanges::markChanged();
 }
 
 void EditRockDlg::on_addBt_clicked() { item_->add(); }

@@ -1,5 +1,6 @@
 #include "editrockguiitem.h"
 
+#include "datasetchanges.h"
 #include "fieldchecks.h"
 #include "rockdlg.h"
 
@@ -19,6 +20,13 @@ EditRockGuiItem::EditRockGuiItem(voduzavavedur::ModelData* model, bool fieldUnit
 
 EditRockGuiItem::~EditRockGuiItem() {
     if (modified_) emit materialPropertyChanged();
+}
+
+void EditRockGuiItem::noteChanged() {
+    modified_ = true;
+    // The materials are part of the dataset: a change is unsaved work at once, whatever the dialog
+    // does afterwards.
+    DatasetChanges::markChanged();
 }
 
 void EditRockGuiItem::setView(QWidget* view) {
@@ -74,7 +82,7 @@ void EditRockGuiItem::add() {
     if (dialog.exec() != QDialog::Accepted) return;
     appendRecordRow(rock);
     model_->rockProperties.emplace(rock.name, rock);
-    modified_ = true;
+    noteChanged();
 }
 
 void EditRockGuiItem::editRow(const QModelIndex& index) {
@@ -87,7 +95,7 @@ void EditRockGuiItem::editRow(const QModelIndex& index) {
     if (dialog.exec() != QDialog::Accepted) return;
     tableModel()->insertRow(row, rowCells(found->second));
     tableModel()->removeRow(row + 1);
-    modified_ = true;
+    noteChanged();
     if (found->second.name != name) {
         voduzavavedur::RockProperty renamed = found->second;
         model_->rockProperties.erase(found);
@@ -98,17 +106,18 @@ void EditRockGuiItem::editRow(const QModelIndex& index) {
 void EditRockGuiItem::deleteSelectedRows() {
     QList<int> selected = selectedRows();
     std::sort(selected.begin(), selected.end(), std::greater<int>());
-    if (!selected.isEmpty()) modified_ = true;
     for (int row : selected) {
         model_->rockProperties.erase(nameAt(row).toStdString());
         tableModel()->removeRow(row);
     }
+    if (!selected.isEmpty()) noteChanged();
 }
 
 void EditRockGuiItem::cloneSelectedRows() {
     QList<int> selected = selectedRows();
     std::sort(selected.begin(), selected.end(), std::greater<int>());
     if (!selected.isEmpty()) modified_ = true;
+    bool cloned = false;
     for (int row : selected) {
         auto found = model_->rockProperties.find(nameAt(row).toStdString());
         if (found == model_->rockProperties.end()) continue;
@@ -116,5 +125,7 @@ void EditRockGuiItem::cloneSelectedRows() {
         copy.name = cloneName(QString::fromStdString(found->second.name)).toStdString();
         appendRecordRow(copy);
         model_->rockProperties.emplace(copy.name, copy);
+        cloned = true;
     }
+    if (cloned) noteChanged();
 }

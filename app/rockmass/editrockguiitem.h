@@ -37,6 +37,8 @@ public slots:
 
 private:
     QList<QStandardItem*> rowCells(const voduzavavedur::RockProperty& rock) const;
+    // Remembers the change for the notice and marks the dataset changed.
+    void noteChanged();
 
     bool modified_ = false;
 };

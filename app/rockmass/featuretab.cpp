@@ -106,6 +106,9 @@ QList<FeatureTab*> installRockMassTabs(ZvGui* page, voduzavavedur::ModelData* mo
         page, FeatureTab::tr("Seam"), QStringLiteral("seam"),
         [](voduzavavedur::ModelData* m, bool fieldUnits) { return new SeamGuiItem(m, fieldUnits, nullptr); }, model,
         features, 1);
+    // The two pages carry the names of the features tab's pages.
+    joints->setObjectName(QStringLiteral("tabJointSets"));
+    seams->setObjectName(QStringLiteral("tabSeams"));
     features->setTabIcon(features->indexOf(joints), ZvGui::tabIcon(*features, setuppictures::kJointsTab));
     features->setTabIcon(features->indexOf(seams), ZvGui::tabIcon(*features, setuppictures::kSeamTab));
     features->setCurrentIndex(0);

@@ -16,15 +16,6 @@ namespace {
 using itemtext::fixed3;
 } // namespace
 
-QString clusterInitializationTypeName(int type) {
-    switch (type) {
-    case 0: return QStringLiteral("Pressure");
-    case 1: return QStringLiteral("Injection Rate");
-    case 2: return QStringLiteral("Borehole Injection Rate ");
-    default: return QStringLiteral("Invalid cluster initialization type");
-    }
-}
-
 ClusterGuiItem::ClusterGuiItem(bool geometryEditable, voduzavavedur::ModelData* model, bool fieldUnits,
                                QObject* parent)
     : QObject(parent), GuiItem(model, fieldUnits), geometryEditable_(geometryEditable) {}
@@ -50,7 +41,7 @@ QList<QStandardItem*> ClusterGuiItem::recordRow(const voduzavavedur::Cluster& c)
             cell(c.shape == 1 ? QStringLiteral("Cylinder") : QStringLiteral("Sphere")),
             cell(fixed3(c.radius)),
             cell(fixed3(c.distanceFromSegmentStart)),
-            cell(clusterInitializationTypeName(c.initializationType)),
+            cell(c.initializationTypeName()),
             cell(QString::number(c.perforationCount))};
 }
 

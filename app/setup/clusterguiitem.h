@@ -40,5 +40,3 @@ private:
     bool geometryEditable_;
 };
 
-// The display name of an initialisation type code.
-QString clusterInitializationTypeName(int type);

@@ -1,5 +1,7 @@
 #include "columnrolewidgets.h"
 
+#include "setuppictures.h"
+
 #include "gravik005_64/dialogservice.h"
 
 #include <QDataStream>
@@ -8,6 +10,7 @@
 #include <QMimeData>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QRegularExpression>
 #include <QStandardItemModel>
 #include <QTextStream>
@@ -24,7 +27,7 @@ void DragLabel::mousePressEvent(QMouseEvent* event) {
     data->setData(QStringLiteral("text/csv"), payload);
     auto* drag = new QDrag(this);
     drag->setMimeData(data);
-    drag->setPixmap(grab());
+    drag->setPixmap(QPixmap(QString::fromLatin1(setuppictures::kDrop)));
     drag->setHotSpot(event->position().toPoint());
     drag->exec(Qt::ActionMask);
 }

@@ -38,9 +38,9 @@ bool importFromDatasetFile(QWidget* parent, bool fieldUnits,
         return false;
     }
     if (report.failed()) {
-        didodave::warning(nullptr, QStringLiteral("Error"),
-                          QStringLiteral("Error reading config file: %1")
-                              .arg(path + QLatin1Char('\n') + report.errors.join(QLatin1Char('\n')) + QLatin1Char('\n')));
+        QString errors;
+        for (const QString& error : report.errors) errors += error + QLatin1Char('\n');
+        didodave::warning(nullptr, QStringLiteral("Error"), QStringLiteral("Error reading config file: %1").arg(errors));
         return false;
     }
     // Records taken into a model in the other unit system are that system's numbers for the

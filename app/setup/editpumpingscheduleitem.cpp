@@ -37,14 +37,17 @@ void EditPumpingScheduleItem::setView(QWidget* view) {
 }
 
 QList<QStandardItem*> EditPumpingScheduleItem::rowCells(const voduzavavedur::PumpingSchedule& schedule) const {
-    const PumpingTotals totals = cumulativeValues(schedule, model_->proppantSettings.particleDensity, fieldUnits_);
+    double time = 0.0;
+    double fluidVolume = 0.0;
+    double proppantVolume = 0.0;
+    schedule.cumulativeValues(model_->proppantSettings.particleDensity, time, fluidVolume, proppantVolume);
     return {cell(schedule.name),
             cell(schedule.fluidType),
             cell(QString::number(schedule.fluidTimeStepFactor)),
             cell(QString::number(schedule.rows.size())),
-            cell(QString::number(totals.time, 'f', 5)),
-            cell(QString::number(totals.fluidVolume, 'f', 5)),
-            cell(QString::number(totals.proppantVolume, 'f', 5))};
+            cell(QString::number(time, 'f', 5)),
+            cell(QString::number(fluidVolume, 'f', 5)),
+            cell(QString::number(shownProppantVolume(proppantVolume, fieldUnits_), 'f', 5))};
 }
 
 void EditPumpingScheduleItem::appendRecordRow(const voduzavavedur::PumpingSchedule& schedule) {

@@ -153,6 +153,9 @@ void EditWellGeometryItem::buildSelected() {
                           QStringLiteral("You must select the well geometry rows that you want to process"));
         return;
     }
+    // A run over a selection is a change of the table, whatever its dialogs answer; the
+    // dataset changes with the first borehole built.
+    changed_ = true;
     voduzavavedur::Kernel* kernel = voduzavavedur::Kernel::instancePtr();
     kavoro::IKernelOutput* output = kernel != nullptr ? kernel->output() : nullptr;
     bool built = false;

@@ -8,7 +8,6 @@
 
 #include "modeldata/modeldata.h"
 
-#include <QSet>
 #include <QTableView>
 
 #include <algorithm>
@@ -24,7 +23,11 @@ const PumpingSchedule* scheduleNamed(const voduzavavedur::ModelData& model, cons
 }
 
 double totalTime(const voduzavavedur::ModelData& model, const PumpingSchedule& schedule) {
-    return cumulativeValues(schedule, model.proppantSettings.particleDensity, model.useFieldUnits).time;
+    double time = 0.0;
+    double fluidVolume = 0.0;
+    double proppantVolume = 0.0;
+    schedule.cumulativeValues(model.proppantSettings.particleDensity, time, fluidVolume, proppantVolume);
+    return time;
 }
 
 void selectExact(QComboBox* box, const QString& text) {
@@ -160,14 +163,17 @@ void InjectionSequenceWellStageDlg::listStages(const QString& name) {
     const auto found = std::find_if(model_->boreholes.begin(), model_->boreholes.end(),
                                     [&name](const voduzavavedur::ZvBorehole& b) { return b.name == name; });
     if (found == model_->boreholes.end()) return;
-    QSet<QString> names;
+    // Each stage once, in name order, so that the list reads the same in every run.
+    QStringList names;
     for (const voduzavavedur::Segment& s : found->segments) {
-        names.insert(s.stageName);
-        for (const voduzavavedur::Cluster& c : s.clusters) names.insert(c.stageName);
+        names << s.stageName;
+        for (const voduzavavedur::Cluster& c : s.clusters) names << c.stageName;
     }
-    names.remove(QString());
+    names.removeAll(QString());
+    names.removeDuplicates();
+    names.sort();
     ui_->stageNameCb->clear();
-    for (const QString& n : names) ui_->stageNameCb->addItem(n);
+    ui_->stageNameCb->addItems(names);
 }
 
 void InjectionSequenceWellStageDlg::on_wellNameCb_currentIndexChanged(int) { listStages(ui_->wellNameCb->currentText()); }

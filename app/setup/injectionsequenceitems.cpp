@@ -6,7 +6,6 @@
 #include "kernel/kernel.h"
 #include "modeldata/modeldata.h"
 
-#include <QSet>
 #include <QStandardItemModel>
 #include <QTableView>
 
@@ -20,19 +19,14 @@ bool simulationModelExists() {
     return kernel != nullptr && kernel->getGlobal() != nullptr;
 }
 
-double sequencePumpingTime(const QVector<InjectionSequence>& phases) {
-    double end = 0.0;
-    for (const InjectionSequence& p : phases) end = std::max(end, p.startTime + p.pumpingTime);
-    return end;
-}
-
-double sequencePumpingTime(const voduzavavedur::SimSequence& sequence) { return sequencePumpingTime(sequence.phases); }
-
 QString wellStageLabels(const InjectionSequence& phase) {
     if (phase.wellStages.isEmpty()) return QStringLiteral("No well-stage defined");
-    QSet<QString> labels;
-    for (const auto& [well, stage] : phase.wellStages) labels.insert(well + QLatin1Char('-') + stage);
-    return QStringList(labels.begin(), labels.end()).join(QLatin1Char(','));
+    // Each label once, in name order, so that a row reads the same in every run.
+    QStringList labels;
+    for (const auto& [well, stage] : phase.wellStages) labels << well + QLatin1Char('-') + stage;
+    labels.removeDuplicates();
+    labels.sort();
+    return labels.join(QLatin1Char(','));
 }
 
 QString computationKind(const InjectionSequence& phase) {

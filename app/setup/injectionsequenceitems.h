@@ -22,10 +22,8 @@ class QStandardItem;
 
 // Whether the kernel holds a running simulation model (the record dialogs are then read-only).
 bool simulationModelExists();
-// The end of the last injection: the largest start + pumping time, 0 for no injection.
-double sequencePumpingTime(const QVector<voduzavavedur::InjectionSequence>& phases);
-double sequencePumpingTime(const voduzavavedur::SimSequence& sequence);
-// The distinct "well-stage" labels of a phase joined with ",", or "No well-stage defined".
+// The distinct "well-stage" labels of a phase in name order joined with ",", or "No
+// well-stage defined".
 QString wellStageLabels(const voduzavavedur::InjectionSequence& phase);
 // "Full Flow", "Simplified" or "Simpl. with grad.".
 QString computationKind(const voduzavavedur::InjectionSequence& phase);

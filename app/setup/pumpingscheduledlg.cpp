@@ -31,10 +31,16 @@ PumpingScheduleDlg::PumpingScheduleDlg(voduzavavedur::ModelData* model, bool edi
 PumpingScheduleDlg::~PumpingScheduleDlg() = default;
 
 void PumpingScheduleDlg::onItemsChanged() {
-    const PumpingTotals totals = cumulativeValues(rows_->rows, model_->proppantSettings.particleDensity, fieldUnits_);
-    ui_->cumulativeTimeEdt->setText(QString::number(totals.time, 'f', 3));
-    ui_->cumulativeFluidVolumeEdt->setText(QString::number(totals.fluidVolume, 'f', 3));
-    ui_->cumulativeFluidProppantEdt->setText(QString::number(totals.proppantVolume, 'f', 3));
+    // The totals of the rows as the table holds them now, before OK writes them.
+    voduzavavedur::PumpingSchedule shown;
+    shown.rows = rows_->rows;
+    double time = 0.0;
+    double fluidVolume = 0.0;
+    double proppantVolume = 0.0;
+    shown.cumulativeValues(model_->proppantSettings.particleDensity, time, fluidVolume, proppantVolume);
+    ui_->cumulativeTimeEdt->setText(QString::number(time, 'f', 3));
+    ui_->cumulativeFluidVolumeEdt->setText(QString::number(fluidVolume, 'f', 3));
+    ui_->cumulativeFluidProppantEdt->setText(QString::number(shownProppantVolume(proppantVolume, fieldUnits_), 'f', 3));
 }
 
 void PumpingScheduleDlg::on_cancelBt_clicked() { reject(); }

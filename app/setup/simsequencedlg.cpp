@@ -172,7 +172,7 @@ void SimSequenceDlgBase::on_saveStatePhase4Chk_toggled(bool on) {
 }
 
 void SimSequenceDlgBase::updatePumpTime(const QModelIndex&) {
-    widget<QLabel>("pumpTimeLbl")->setText(QString::number(sequencePumpingTime(phases()), 'f', 6));
+    widget<QLabel>("pumpTimeLbl")->setText(QString::number(voduzavavedur::injectionEnd(phases()), 'f', 6));
 }
 
 void SimSequenceDlgBase::on_updateStartTimeBt_clicked() {

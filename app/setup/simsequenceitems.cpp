@@ -58,7 +58,7 @@ void SimSequenceItem::setView(QWidget* view) {
 QList<QStandardItem*> SimSequenceItem::rowCells(const SimSequence& s) const {
     QString name = s.description + QLatin1Char('-');
     if (!s.phases.isEmpty()) name += wellStageLabels(s.phases.front());
-    return {cell(name), cell(QString::number(sequencePumpingTime(s), 'f', 6)),
+    return {cell(name), cell(QString::number(s.pumpingTime(), 'f', 6)),
             cell(yesNoCapitalised(s.resolutionGroupActive)), cell(yesNoCapitalised(s.equilibrateActive)),
             cell(yesNoCapitalised(s.equilibrateActivePhase4))};
 }
@@ -206,7 +206,7 @@ void SimSequenceIResourcetem::setView(QWidget* view) {
 QList<QStandardItem*> SimSequenceIResourcetem::rowCells(const SimSequence& s) const {
     QStringList schedules;
     for (const auto& phase : s.phases) schedules << phase.pumpingSchedule;
-    QStandardItem* time = cell(QStringLiteral("%L1").arg(sequencePumpingTime(s), 0, 'f', 6));
+    QStandardItem* time = cell(QStringLiteral("%L1").arg(s.pumpingTime(), 0, 'f', 6));
     time->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return {cell(s.description), cell(schedules.join(QLatin1Char(','))), time,
             cell(yesNoCapitalised(s.resolutionGroupActive)), cell(yesNoCapitalised(s.equilibrateActive)),
@@ -304,7 +304,8 @@ void SimSeqResourcesItemsDlg::on_deleteBt_clicked() { item_->deleteSelectedRows(
 void SimSeqResourcesItemsDlg::on_addBt_clicked() { item_->add(); }
 
 void SimSeqResourcesItemsDlg::on_importBt_clicked() {
-    importFromDataset(this, model_->useFieldUnits, [this](voduzavavedur::ModelData& read) {
+    bool added = false;
+    importFromDataset(this, model_->useFieldUnits, [this, &added](voduzavavedur::ModelData& read) {
         for (auto [key, record] : read.simSequenceTable.asKeyValueRange()) {
             QCoreApplication::processEvents();
             SimSequence copy = record;
@@ -312,6 +313,9 @@ void SimSeqResourcesItemsDlg::on_importBt_clicked() {
             else copy.description = key;
             model_->simSequenceTable.insert(copy.description, copy);
             item_->appendRecordRow(copy);
+            added = true;
         }
     });
+    // The templates taken in are part of the dataset now; a dataset without templates adds none.
+    if (added) announceDatasetChanged();
 }

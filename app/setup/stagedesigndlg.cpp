@@ -47,7 +47,8 @@ StageDesignDlg::StageDesignDlg(voduzavavedur::ModelData* model, QMap<QString, vo
     }
 
     on_installVarResChk_toggled(r.installVariableResolution);
-    ui_->widthDsb->setEnabled(r.overrideWidth && r.installVariableResolution);
+    // A width to override stays editable whether the domain is installed or not.
+    ui_->widthDsb->setEnabled(r.overrideWidth);
     ui_->dipDirDsb->setEnabled(r.resolutionDipDirectionType == voduzavavedur::StageDesign::UserInput);
     for (QWidget* w : {static_cast<QWidget*>(ui_->resolutionFactorDsb), static_cast<QWidget*>(ui_->numberOfResLayersSb),
                        static_cast<QWidget*>(ui_->firstLayerDimensionDsb)})

@@ -1,5 +1,6 @@
 #include "stageitem.h"
 
+#include "datasetchanges.h"
 #include "datasetitemimport.h"
 #include "itemtext.h"
 #include "stagedesigndlg.h"
@@ -63,6 +64,9 @@ void StageItem::add() {
     if (dialog.exec() != QDialog::Accepted) return;
     appendRecordRow(design);
     model_->stageDesigns.insert(QString::fromStdString(design.name), design);
+    // The stage designs are part of the dataset: every change below is unsaved work at once,
+    // whatever the dialog does afterwards.
+    DatasetChanges::markChanged();
 }
 
 void StageItem::editRow(const QModelIndex& index) {
@@ -84,6 +88,7 @@ void StageItem::editRow(const QModelIndex& index) {
         model_->stageDesigns.erase(found);
         model_->stageDesigns.insert(newName, renamed);
     }
+    DatasetChanges::markChanged();
 }
 
 void StageItem::deleteSelectedRows() {
@@ -96,11 +101,13 @@ void StageItem::deleteSelectedRows() {
         model_->deleteWellGeometryStageRecords(name);
         tableModel()->removeRow(row);
     }
+    if (!selected.isEmpty()) DatasetChanges::markChanged();
 }
 
 void StageItem::cloneSelectedRows() {
     QList<int> selected = selectedRows();
     std::sort(selected.begin(), selected.end(), std::greater<int>());
+    bool cloned = false;
     for (int row : selected) {
         auto found = model_->stageDesigns.constFind(nameAt(row));
         if (found == model_->stageDesigns.constEnd()) continue;
@@ -109,11 +116,14 @@ void StageItem::cloneSelectedRows() {
         copy.name = name.toStdString();
         appendRecordRow(copy);
         model_->stageDesigns.insert(name, copy);
+        cloned = true;
     }
+    if (cloned) DatasetChanges::markChanged();
 }
 
 void StageItem::importStageDesigns() {
-    importFromDataset(view_, model_->useFieldUnits, [this](voduzavavedur::ModelData& read) {
+    bool added = false;
+    importFromDataset(view_, model_->useFieldUnits, [this, &added](voduzavavedur::ModelData& read) {
         for (auto i = read.stageDesigns.cbegin(); i != read.stageDesigns.cend(); ++i) {
             QCoreApplication::processEvents();
             voduzavavedur::StageDesign copy = i.value();
@@ -124,6 +134,9 @@ void StageItem::importStageDesigns() {
             }
             model_->stageDesigns.insert(name, copy);
             appendRecordRow(copy);
+            added = true;
         }
     });
+    // A dataset without stage designs adds none.
+    if (added) DatasetChanges::markChanged();
 }

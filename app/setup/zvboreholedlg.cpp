@@ -5,13 +5,14 @@
 #include "datasetchanges.h"
 #include "editlock.h"
 #include "injectionratehistguiitem.h"
+#include "setuppictures.h"
 #include "zvboreholesegmentguiitem.h"
 
 #include "gravik005_64/dialogservice.h"
 #include "kernel/kernel.h"
 #include "modeldata/modeldata.h"
 
-#include <QStyle>
+#include <QIcon>
 #include <QTableView>
 
 RunningModelLink RunningModelLink::kernel() {
@@ -32,8 +33,8 @@ ZvBoreholeDlg::ZvBoreholeDlg(bool geometryEditable, voduzavavedur::ModelData* mo
     : QDialog(parent), ui_(std::make_unique<Ui::ZvBoreholeDlgClass>()), model_(model), row_(row),
       geometryEditable_(geometryEditable), runningModel_(std::move(runningModel)) {
     ui_->setupUi(this);
-    ui_->injectionRateUpBt->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
-    ui_->injectionRateDownBt->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
+    ui_->injectionRateUpBt->setIcon(QIcon(QString::fromLatin1(setuppictures::kUp)));
+    ui_->injectionRateDownBt->setIcon(QIcon(QString::fromLatin1(setuppictures::kDown)));
     segmentItem_ = new ZvBoreholeSegmentGuiItem(geometryEditable_, model_, fieldUnits, this);
     injectionRateItem_ = new InjectionRateHistGuiItem(geometryEditable_, model_, fieldUnits, this);
     if (row_ >= 0) {

@@ -21,6 +21,9 @@
 #include "editfluiddlg.h"
 #include "editpumpingscheduledlg.h"
 #include "editrockdlg.h"
+#include "fluiddlg.h"
+#include "propnamedlg.h"
+#include "rockdlg.h"
 #include "featuretab.h"
 #include "modelinterface.h"
 #include "modelmanager.h"
@@ -30,10 +33,13 @@
 #include "runmodeldlg.h"
 #include "setup/clusterdesigndlg.h"
 #include "setup/columnrolewidgets.h"
+#include "setup/editresourcestagedlg.h"
 #include "setup/editlock.h"
 #include "setup/pumpingscheduledlg.h"
 #include "setup/pumpingscheduleimportdlg.h"
 #include "setup/setuppictures.h"
+#include "setup/simsequenceitems.h"
+#include "setup/stagedesigndlg.h"
 #include "setup/zvboreholedlg.h"
 #include "setup/zvboreholeguiitem.h"
 #include "setup/zvgui.h"
@@ -44,6 +50,11 @@
 #include "ui_editfluiddlg.h"
 #include "ui_editpumpingscheduledlg.h"
 #include "ui_editrockdlg.h"
+#include "ui_editresourcestagedlg.h"
+#include "ui_fluiddlg.h"
+#include "ui_rockdlg.h"
+#include "ui_simseqresourcesitemsdlg.h"
+#include "ui_stagedesigndlg.h"
 #include "ui_parametricstudydlg.h"
 #include "ui_pumpingscheduledlg.h"
 #include "ui_pumpingscheduleimportdlg.h"
@@ -819,8 +830,8 @@ TEST(RockMassEditors, OpenFromTheWindowAndTheSetUpPageFollowsTheirChanges) {
         const char* tabs;
         int index;
         const char* title;
-    } places[] = {{"jointSetTab", "tabWidgetFeatures", 0, "Joints"},
-                  {"seamTab", "tabWidgetFeatures", 1, "Seam"},
+    } places[] = {{"tabJointSets", "tabWidgetFeatures", 0, "Joints"},
+                  {"tabSeams", "tabWidgetFeatures", 1, "Seam"},
                   {"resolutionSpecTab", "mainTab", 1, "Resolution"}};
     for (const auto& p : places) {
         auto* tabs = w.findChild<QTabWidget*>(QLatin1String(p.tabs));
@@ -2650,8 +2661,9 @@ int rowNamed(QTableView* view, const QString& text) {
 }
 
 // Writes the radial example with one more cluster design and pumping schedule of the given
-// names as a dataset at path.
-bool writeRadialWith(const QString& path, const std::string& design, const QString& schedule) {
+// names, and whatever more adds, as a dataset at path.
+bool writeRadialWith(const QString& path, const std::string& design, const QString& schedule,
+                     const std::function<void(voduzavavedur::ModelData&)>& more = {}) {
     voduzavavedur::ModelData model;
     voduzavavedur::BatchSimulation batch;
     if (voduzavavedur::loadDataFile(QStringLiteral(FRAXO_EXAMPLES_DIR "/radial-point-injection/radial.xml"), nullptr,
@@ -2670,6 +2682,7 @@ bool writeRadialWith(const QString& path, const std::string& design, const QStri
     rate.fluidVolume = 0.1;
     p.rows = {rate};
     model.pumpingSchedules[schedule.toStdString()] = p;
+    if (more) more(model);
     QFile file(path);
     voduzavavedur::ZvData2File writer(&model);
     return writer.writeBd(&file, batch, nullptr);
@@ -2739,10 +2752,41 @@ std::vector<ItemChange> commonChanges(const std::string& kind, QAction* action, 
     };
 }
 
+// Makes each change on a dataset of its own that write makes, then checks that the window
+// marks the dataset changed, that New dataset asks to save it and that Save writes the change.
+void expectEachChangeSavedOrAskedFor(const std::vector<ItemChange>& cases, const QTemporaryDir& dir,
+                                     const std::function<bool(const QString&)>& write) {
+    ZvMainWindow& w = window();
+    int n = 0;
+    for (const ItemChange& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = dir.filePath(QStringLiteral("dataset%1.xml").arg(++n));
+        ASSERT_TRUE(write(path));
+        openDataset(path);
+        ASSERT_EQ(currentDatasetPath, path);
+        ASSERT_FALSE(w.isWindowModified());
+        dialogs().clear();
+        c.change();
+        trigger(c.action);
+        EXPECT_TRUE(w.isWindowModified()) << qPrintable(w.windowTitle());
+        dialogs().clear();
+        dialogs().answerChoice(QStringLiteral("Save"));
+        trigger(w.newDatasetAction);
+        // Each case is reported on its own: a case whose change went unasked goes on to the next.
+        EXPECT_EQ(dialogs().asked().size(), 1u) << dialogs().transcript().toStdString();
+        if (dialogs().asked().size() != 1u) continue;
+        EXPECT_EQ(dialogs().asked()[0].text, QStringLiteral("Save changes to the current project?"));
+        EXPECT_NE(currentDatasetPath, path) << "the new dataset replaced the saved one";
+        voduzavavedur::ModelData saved;
+        voduzavavedur::BatchSimulation batch;
+        ASSERT_FALSE(voduzavavedur::loadDataFile(path, nullptr, &saved, batch, nullptr).failed());
+        EXPECT_TRUE(c.kept(saved));
+    }
+}
+
 // Every change of Resources > Cluster Design and Resources > Pumping Schedule is unsaved work:
 // afterwards New dataset asks to save, and Save writes the change into the dataset's file.
 TEST(Datasets, WhatTheClusterDesignAndPumpingScheduleDialogsChangeIsSavedOrAskedFor) {
-    ZvMainWindow& w = window();
     QAction* designs = actionNamed(QStringLiteral("&Cluster Design..."));
     QAction* schedules = actionNamed(QStringLiteral("&Pumping Schedule..."));
     ASSERT_NE(designs, nullptr);
@@ -2822,29 +2866,260 @@ TEST(Datasets, WhatTheClusterDesignAndPumpingScheduleDialogsChangeIsSavedOrAsked
                         commonChanges<EditPumpingScheduleDlg>("pumping schedule", schedules, "Own schedule",
                                                               "Imported schedule", source)})
         cases.insert(cases.end(), more.begin(), more.end());
-    int n = 0;
-    for (const ItemChange& c : cases) {
-        SCOPED_TRACE(c.what);
-        const QString path = dir.filePath(QStringLiteral("dataset%1.xml").arg(++n));
-        ASSERT_TRUE(writeRadialWith(path, "Own design", QStringLiteral("Own schedule")));
-        openDataset(path);
-        ASSERT_EQ(currentDatasetPath, path);
-        ASSERT_FALSE(w.isWindowModified());
-        dialogs().clear();
-        c.change();
-        trigger(c.action);
-        EXPECT_TRUE(w.isWindowModified()) << qPrintable(w.windowTitle());
-        dialogs().clear();
-        dialogs().answerChoice(QStringLiteral("Save"));
-        trigger(w.newDatasetAction);
-        ASSERT_EQ(dialogs().asked().size(), 1u) << dialogs().transcript().toStdString();
-        EXPECT_EQ(dialogs().asked()[0].text, QStringLiteral("Save changes to the current project?"));
-        EXPECT_NE(currentDatasetPath, path) << "the new dataset replaced the saved one";
-        ModelData saved;
-        voduzavavedur::BatchSimulation batch;
-        ASSERT_FALSE(voduzavavedur::loadDataFile(path, nullptr, &saved, batch, nullptr).failed());
-        EXPECT_TRUE(c.kept(saved));
-    }
+    expectEachChangeSavedOrAskedFor(
+        cases, dir, [](const QString& path) { return writeRadialWith(path, "Own design", QStringLiteral("Own schedule")); });
+    dialogs().clear();
+}
+
+// The radial example with a pumping schedule (so that the template dialog opens) and a rock, a
+// fluid, a stage design, a proppant's curves and a simulation-sequence template whose names
+// begin with prefix.
+bool writeRadialWithResources(const QString& path, const QString& prefix) {
+    const std::string name = prefix.toStdString();
+    return writeRadialWith(path, name + " design", prefix + QStringLiteral(" schedule"),
+                           [&](voduzavavedur::ModelData& m) {
+                               voduzavavedur::RockProperty rock = m.rockProperties.begin()->second;
+                               rock.name = name + " rock";
+                               m.rockProperties[rock.name] = rock;
+                               voduzavavedur::FluidProperty fluid = m.fluidProperties.begin()->second;
+                               fluid.name = name + " fluid";
+                               m.fluidProperties[fluid.name] = fluid;
+                               voduzavavedur::StageDesign stage;
+                               stage.name = name + " stage";
+                               stage.clusterDesignName = name + " design";
+                               m.stageDesigns[prefix + QStringLiteral(" stage")] = stage;
+                               voduzavavedur::ConductivityCurve curve;
+                               curve.concentration = 1.0;
+                               curve.points = {{10.0, 1e-12}, {20.0, 5e-13}};
+                               m.conductivityCurves[prefix + QStringLiteral(" proppant")] = {curve};
+                               voduzavavedur::SimSequence sequence;
+                               sequence.description = prefix + QStringLiteral(" template");
+                               m.simSequenceTable[sequence.description] = sequence;
+                           });
+}
+
+QTableView* itemTable(EditRockDlg& d) { return d.form().materialTableView; }
+QTableView* itemTable(EditFluidDlg& d) { return d.form().fluidTableView; }
+QTableView* itemTable(EditResourceStageDlg& d) { return d.form().stagesTableView; }
+
+// The Delete, Clone and Import buttons of the table dialogs that have them under other names.
+QPushButton* deleteButton(EditResourceStageDlg& d) { return d.form().stagesDeleteBt; }
+QPushButton* cloneButton(EditResourceStageDlg& d) { return d.form().stagesCloneBt; }
+QPushButton* importButton(EditResourceStageDlg& d) { return d.form().stagesImportBt; }
+template <class Dialog>
+QPushButton* deleteButton(Dialog& d) { return d.form().deleteBt; }
+template <class Dialog>
+QPushButton* cloneButton(Dialog& d) { return d.form().cloneBt; }
+template <class Dialog>
+QPushButton* importButton(Dialog& d) { return d.form().importBt; }
+
+// Presses button on the row named row of the dialog's table.
+template <class Dialog>
+std::function<void()> pressOnRow(const QString& row, QPushButton* (*button)(Dialog&)) {
+    return [row, button] {
+        withItems<Dialog>([row, button](Dialog& d) {
+            clickRowNamed(itemTable(d), row);
+            fraxotest::click(button(d));
+        });
+    };
+}
+
+// Presses the dialog's Import button and picks the dataset source.
+template <class Dialog>
+std::function<void()> importFrom(const QString& source) {
+    return [source] {
+        withItems<Dialog>([source](Dialog& d) {
+            dialogs().answerFile(source);
+            fraxotest::click(importButton(d));
+        });
+    };
+}
+
+// Clicks, or double-clicks, the proppant named name in the curves dialog's list.
+void clickProppant(ConductivityCurvesDlg& d, const QString& name, bool twice = false) {
+    fraxotest::clickItem(d.form().conductivityCurvesTree, name, twice);
+}
+
+bool hasClone(const QStringList& names, const QString& of) {
+    for (const QString& name : names)
+        if (name.startsWith(of + QLatin1Char('-')) && name.endsWith(QLatin1String("-clone"))) return true;
+    return false;
+}
+
+template <class Map>
+QStringList stdNames(const Map& map) {
+    QStringList names;
+    for (const auto& entry : map) names << QString::fromStdString(entry.first);
+    return names;
+}
+
+// The add, edit, delete and clone of a table dialog whose rows a record dialog edits, on the
+// row named own: add types a new record named added, edit changes own as edited checks.
+template <class Items, class RecordDlg, class Map>
+std::vector<ItemChange> recordTableChanges(const std::string& kind, QAction* action,
+                                           Map voduzavavedur::ModelData::*records, const std::string& own,
+                                           const std::string& added, std::function<void(RecordDlg&)> typeNew,
+                                           std::function<void(RecordDlg&)> typeEdit,
+                                           std::function<bool(const typename Map::mapped_type&)> edited) {
+    const QString ownRow = QString::fromStdString(own);
+    return {
+        {"a " + kind + " added", action,
+         [typeNew] {
+             withItems<Items>([typeNew](Items& d) {
+                 whenModal<RecordDlg>([typeNew](RecordDlg& r) {
+                     typeNew(r);
+                     fraxotest::click(r.form().okBt);
+                 });
+                 fraxotest::click(d.form().addBt);
+             });
+         },
+         [records, added](const voduzavavedur::ModelData& m) { return (m.*records).count(added) == 1; }},
+        {"a " + kind + " edited", action,
+         [typeEdit, ownRow] {
+             withItems<Items>([typeEdit, ownRow](Items& d) {
+                 whenModal<RecordDlg>([typeEdit](RecordDlg& r) {
+                     typeEdit(r);
+                     fraxotest::click(r.form().okBt);
+                 });
+                 fraxotest::doubleClickRow(itemTable(d), rowNamed(itemTable(d), ownRow));
+             });
+         },
+         [records, own, edited](const voduzavavedur::ModelData& m) {
+             return (m.*records).count(own) == 1 && edited((m.*records).at(own));
+         }},
+        {"a " + kind + " deleted", action, pressOnRow<Items>(ownRow, deleteButton<Items>),
+         [records, own](const voduzavavedur::ModelData& m) { return (m.*records).count(own) == 0; }},
+        {"a " + kind + " cloned", action, pressOnRow<Items>(ownRow, cloneButton<Items>),
+         [records, ownRow](const voduzavavedur::ModelData& m) { return hasClone(stdNames(m.*records), ownRow); }},
+    };
+}
+
+// Every change made in Resources > Materials, Fluid, Conductivity curves, Stage Design and
+// Simulation Sequence Design is unsaved work: afterwards New dataset asks to save, and Save
+// writes the change into the dataset's file.
+TEST(Datasets, WhatTheMaterialFluidCurveStageAndTemplateDialogsChangeIsSavedOrAskedFor) {
+    QAction* materials = actionNamed(QStringLiteral("&Materials..."));
+    QAction* fluids = actionNamed(QStringLiteral("&Fluid..."));
+    QAction* curves = actionNamed(QStringLiteral("&Conductivity curves..."));
+    QAction* stages = actionNamed(QStringLiteral("&Stage Design..."));
+    QAction* templates = actionNamed(QStringLiteral("&Simulation Sequence Design..."));
+    for (QAction* a : {materials, fluids, curves, stages, templates}) ASSERT_NE(a, nullptr);
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("source.xml"));
+    ASSERT_TRUE(writeRadialWithResources(source, QStringLiteral("Imported")));
+    using voduzavavedur::ModelData;
+    const auto inCurves = [](const QString& proppant) {
+        return [proppant](const ModelData& m) { return m.conductivityCurves.contains(proppant); };
+    };
+    const auto withCurves = [](std::function<void(ConductivityCurvesDlg&)> act) {
+        return [act] { withItems<ConductivityCurvesDlg>(act); };
+    };
+    std::vector<ItemChange> cases = {
+        {"materials imported", materials, importFrom<EditRockDlg>(source),
+         [](const ModelData& m) { return m.rockProperties.count("Imported rock") == 1; }},
+        {"a proppant added", curves,
+         withCurves([](ConductivityCurvesDlg& d) {
+             whenModal<ConductivityCurveItemDlg>([](ConductivityCurveItemDlg& c) {
+                 fraxotest::typeInto(c.form().proppantNameEdt, QStringLiteral("Added proppant"));
+                 fraxotest::click(c.form().okBt);
+             });
+             fraxotest::click(d.form().addProppantBt);
+         }),
+         inCurves(QStringLiteral("Added proppant"))},
+        {"a proppant renamed", curves,
+         withCurves([](ConductivityCurvesDlg& d) {
+             whenModal<PropNameDlg>([](PropNameDlg& n) {
+                 fraxotest::typeInto(n.nameEdit(), QStringLiteral("Renamed proppant"));
+                 n.accept();
+             });
+             clickProppant(d, QStringLiteral("Own proppant"), true);
+         }),
+         inCurves(QStringLiteral("Renamed proppant"))},
+        {"a proppant deleted", curves,
+         withCurves([](ConductivityCurvesDlg& d) {
+             clickProppant(d, QStringLiteral("Own proppant"));
+             fraxotest::click(d.form().deleteProppantBt);
+         }),
+         [](const ModelData& m) { return !m.conductivityCurves.contains(QStringLiteral("Own proppant")); }},
+        {"a proppant cloned", curves,
+         withCurves([](ConductivityCurvesDlg& d) {
+             clickProppant(d, QStringLiteral("Own proppant"));
+             fraxotest::click(d.form().cloneProppantBt);
+         }),
+         [](const ModelData& m) { return hasClone(m.conductivityCurves.keys(), QStringLiteral("Own proppant")); }},
+        {"proppants imported", curves,
+         [source] {
+             withItems<ConductivityCurvesDlg>([source](ConductivityCurvesDlg& d) {
+                 dialogs().answerNext(QMessageBox::Ok);
+                 dialogs().answerFile(source);
+                 fraxotest::click(d.form().importBt);
+             });
+         },
+         inCurves(QStringLiteral("Imported proppant"))},
+        {"a proppant's curve deleted", curves,
+         withCurves([](ConductivityCurvesDlg& d) {
+             clickProppant(d, QStringLiteral("Own proppant"));
+             clickRowNamed(d.form().conductivityCurvesTableView,
+                           d.form().conductivityCurvesTableView->model()->index(0, 0).data().toString());
+             fraxotest::click(d.form().deleteBt);
+         }),
+         [](const ModelData& m) { return m.conductivityCurves.value(QStringLiteral("Own proppant")).isEmpty(); }},
+        {"a stage design added", stages,
+         [] {
+             withItems<EditResourceStageDlg>([](EditResourceStageDlg& d) {
+                 whenModal<StageDesignDlg>([](StageDesignDlg& s) {
+                     fraxotest::typeInto(s.form().nameEdt, QStringLiteral("Added stage"));
+                     fraxotest::click(s.form().dipDirUserInputRb);
+                     fraxotest::click(s.form().okBt);
+                 });
+                 fraxotest::click(d.form().stagesAddBt);
+             });
+         },
+         [](const ModelData& m) { return m.stageDesigns.contains(QStringLiteral("Added stage")); }},
+        {"a stage design edited", stages,
+         [] {
+             withItems<EditResourceStageDlg>([](EditResourceStageDlg& d) {
+                 whenModal<StageDesignDlg>([](StageDesignDlg& s) {
+                     fraxotest::typeInto(s.form().noOfClustersSb, QStringLiteral("4"));
+                     fraxotest::click(s.form().dipDirUserInputRb);
+                     fraxotest::click(s.form().okBt);
+                 });
+                 fraxotest::doubleClickRow(itemTable(d), rowNamed(itemTable(d), QStringLiteral("Own stage")));
+             });
+         },
+         [](const ModelData& m) { return m.stageDesigns.value(QStringLiteral("Own stage")).clusterCount == 4; }},
+        {"a stage design deleted", stages,
+         pressOnRow<EditResourceStageDlg>(QStringLiteral("Own stage"), deleteButton),
+         [](const ModelData& m) { return !m.stageDesigns.contains(QStringLiteral("Own stage")); }},
+        {"a stage design cloned", stages, pressOnRow<EditResourceStageDlg>(QStringLiteral("Own stage"), cloneButton),
+         [](const ModelData& m) { return hasClone(m.stageDesigns.keys(), QStringLiteral("Own stage")); }},
+        {"stage designs imported", stages, importFrom<EditResourceStageDlg>(source),
+         [](const ModelData& m) { return m.stageDesigns.contains(QStringLiteral("Imported stage")); }},
+        {"simulation-sequence templates imported", templates, importFrom<SimSeqResourcesItemsDlg>(source),
+         [](const ModelData& m) { return m.simSequenceTable.contains(QStringLiteral("Imported template")); }},
+    };
+    for (auto&& more :
+         {recordTableChanges<EditRockDlg, RockDlg>(
+              "material", materials, &ModelData::rockProperties, "Own rock", "Added rock",
+              [](RockDlg& r) {
+                  fraxotest::typeInto(r.form().materialNameEdt, QStringLiteral("Added rock"));
+                  fraxotest::typeInto(r.form().densityEdt, QStringLiteral("2.65e3"));
+                  fraxotest::typeInto(r.form().youngsEdt, QStringLiteral("6.5e10"));
+                  fraxotest::typeInto(r.form().poissonsDsb, QStringLiteral("0.25"));
+              },
+              [](RockDlg& r) { fraxotest::typeInto(r.form().densityEdt, QStringLiteral("2.5e3")); },
+              [](const voduzavavedur::RockProperty& r) { return r.density == 2500.0; }),
+          recordTableChanges<EditFluidDlg, FluidDlg>(
+              "fluid", fluids, &ModelData::fluidProperties, "Own fluid", "Added fluid",
+              [](FluidDlg& f) {
+                  fraxotest::typeInto(f.form().materialNameEdt, QStringLiteral("Added fluid"));
+                  fraxotest::typeInto(f.form().viscosityEdt, QStringLiteral("0.001"));
+              },
+              [](FluidDlg& f) { fraxotest::typeInto(f.form().densityEdt, QStringLiteral("1010")); },
+              [](const voduzavavedur::FluidProperty& f) { return f.density == 1010.0; })})
+        cases.insert(cases.end(), more.begin(), more.end());
+    expectEachChangeSavedOrAskedFor(
+        cases, dir, [](const QString& path) { return writeRadialWithResources(path, QStringLiteral("Own")); });
     dialogs().clear();
 }
 

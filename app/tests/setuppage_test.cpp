@@ -440,7 +440,7 @@ TEST(SetupPageInWindow, TheRockMassTablesFollowATrajectoryBuild) {
     model.wellGeometries[well.name] = well;
     page->wellGeometryTable().refresh();
 
-    auto* joints = page->findChild<FeatureTab*>(QStringLiteral("jointSetTab"));
+    auto* joints = page->findChild<FeatureTab*>(QStringLiteral("tabJointSets"));
     auto* domains = page->findChild<FeatureTab*>(QStringLiteral("resolutionSpecTab"));
     ASSERT_NE(joints, nullptr);
     ASSERT_NE(domains, nullptr);

@@ -8,6 +8,7 @@
 #include <QRadioButton>
 #include <QString>
 #include <QTest>
+#include <QTreeWidget>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -48,6 +49,16 @@ inline void doubleClickRow(QAbstractItemView* view, int row) {
     const QPoint at = view->visualRect(view->model()->index(row, 0)).center();
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+}
+
+// Clicks, or double-clicks, the top-level item of a tree that reads text; a test failure when
+// no item or more than one reads so.
+inline void clickItem(QTreeWidget* tree, const QString& text, bool twice = false) {
+    const QList<QTreeWidgetItem*> found = tree->findItems(text, Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1) << text.toStdString();
+    const QPoint at = tree->visualItemRect(found.front()).center();
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    if (twice) QTest::mouseDClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
 }
 
 } // namespace fraxotest

@@ -144,8 +144,7 @@ void appendInjectionRates(const SimSequence& s, ModelData& model, QSet<QString>&
         boreholes.insert(b.name, &b);
     }
 
-    double total = 0.0;  // T: where the last phase ends
-    for (const InjectionSequence& phase : s.phases) total = std::max(total, phase.startTime + phase.pumpingTime);
+    const double total = s.pumpingTime();  // T: where the last phase ends
     double used = 0.0;   // U: pump time of the whole sequence so far
 
     for (qsizetype p = 0; p < s.phases.size(); ++p) {

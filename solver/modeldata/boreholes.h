@@ -40,6 +40,17 @@ struct Cluster {
     QSet<int> jointSetIncludeList;                 // item ids of the joint sets whose fluid nodes belong to the cluster
     QString stageName;
     QVector<QPair<double, double>> cyclicTable;    // (time s [min], pressure Pa [psi] or rate m3/s [bbl/min])
+
+    // The display name of the initialisation type: "Pressure", "Injection Rate", "Borehole
+    // Injection Rate " (with its trailing blank), else "Invalid cluster initialization type".
+    QString initializationTypeName() const {
+        switch (initializationType) {
+        case ByPressure: return QStringLiteral("Pressure");
+        case ByInjectionRate: return QStringLiteral("Injection Rate");
+        case NoInitialization: return QStringLiteral("Borehole Injection Rate ");
+        default: return QStringLiteral("Invalid cluster initialization type");
+        }
+    }
 };
 
 // One row of an injection schedule; also a row of a pumping schedule, where finishTime holds

@@ -20,6 +20,13 @@ struct PumpingSchedule {
     QString fluidType;
     double fluidTimeStepFactor = 1.0;
     std::vector<InjectionRate> rows;               // finishTime of a row holds its pump time
+
+    // The running totals over the rows: for each row its pump time, or when that is 0 its
+    // fluid volume over its final rate (when the rate is not 0); its fluid volume, or when
+    // that is 0 final rate x pump time; proppant volume = mean concentration x row volume /
+    // particle density (0 with a density of 0).  The initial rate plays no part.
+    void cumulativeValues(const double& particleDensity, double& time, double& fluidVolume,
+                          double& proppantVolume) const;
 };
 
 // One injection phase of a simulation sequence: a pumping schedule applied to well stages.
@@ -35,6 +42,9 @@ struct InjectionSequence {
     bool addPluggingBalls = false;                 // plug the active clusters with diversion balls
     int pluggingBallCount = 0;
 };
+
+// Where the last of the phases ends: the largest start time plus pumping time, 0 without phases.
+double injectionEnd(const QVector<InjectionSequence>& phases);
 
 // One simulation sequence: phase 1 variable resolution, phase 2 equilibration before pumping,
 // phase 3 the injection phases, phase 4 equilibration after pumping.
@@ -73,6 +83,9 @@ struct SimSequence {
     bool saveStateResultsFilePhase4 = false;
     bool allowApertureChange = true;
     bool resetSubGridPhase4 = false;
+
+    // The end of the sequence's injections (injectionEnd of its phases).
+    double pumpingTime() const { return injectionEnd(phases); }
 };
 
 } // namespace voduzavavedur

@@ -1,11 +1,32 @@
 // Keeping every simulation sequence's list of resolution domains in step with the model's
-// list, and removing stage records of a deleted stage design from the well trajectories.
+// list, removing stage records of a deleted stage design from the well trajectories, and the
+// totals of a pumping schedule and the end of a sequence's injections.
 
 #include "modeldata/modeldata.h"
 
 #include <algorithm>
 
 namespace voduzavavedur {
+
+void PumpingSchedule::cumulativeValues(const double& particleDensity, double& time, double& fluidVolume,
+                                       double& proppantVolume) const {
+    time = fluidVolume = proppantVolume = 0.0;
+    for (const InjectionRate& row : rows) {
+        if (row.finishTime != 0.0) time += row.finishTime;
+        else if (row.finalRate != 0.0) time += row.fluidVolume / row.finalRate;
+        const double volume = row.fluidVolume != 0.0 ? row.fluidVolume : row.finalRate * row.finishTime;
+        fluidVolume += volume;
+        if (particleDensity != 0.0)
+            proppantVolume += (row.initialProppantConcentration + row.finalProppantConcentration) * 0.5 * volume /
+                              particleDensity;
+    }
+}
+
+double injectionEnd(const QVector<InjectionSequence>& phases) {
+    double end = 0.0;
+    for (const InjectionSequence& phase : phases) end = std::max(end, phase.startTime + phase.pumpingTime);
+    return end;
+}
 
 void ModelData::appendToSimSequences(const ResolutionSpecification& domain) {
     for (SimSequence& sequence : simSequences) sequence.resolutionSpecifications.push_back(domain);

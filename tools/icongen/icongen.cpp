@@ -401,6 +401,22 @@ void addSetupIcons(std::map<QString, Draw>& d) {
         p.drawLine(QPointF(8, 2), QPointF(8, 10));
         arrowHead(p, QPointF(8, 14), 90, 5, ink.accent);
     };
+    // Drop: a column label on its way down into a table's columns, the picture a dragged
+    // column role shows.
+    d["drop"] = [](QPainter& p, State s) {
+        const Ink ink = inkFor(s);
+        p.setPen(pen(ink.line, 0.8));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(1.5, 8.5, 13, 6));
+        p.setBrush(ink.fill.darker(110));
+        p.drawRect(QRectF(1.5, 8.5, 13, 2));
+        for (const double x : {5.8, 10.2}) p.drawLine(QPointF(x, 8.5), QPointF(x, 14.5));
+        p.setBrush(ink.accent.lighter(160));
+        p.drawRect(QRectF(3.5, 1.5, 9, 3));
+        p.setPen(pen(ink.accent, 1.4));
+        p.drawLine(QPointF(8, 4.5), QPointF(8, 6.2));
+        arrowHead(p, QPointF(8, 8.6), 90, 2.6, ink.accent);
+    };
     d["moveto"] = [](QPainter& p, State s) {
         const Ink ink = inkFor(s);
         // An arrow that goes in before a place marked by a bar.

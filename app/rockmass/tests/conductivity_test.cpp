@@ -2,6 +2,7 @@
 // curve table, the curve dialog with its points, the point dialog's checks, the paste and file
 // import of point lists, the notice to the window, and a dataset edited here and read back.
 #include "rockmasstesting.h"
+#include "widgetinput.h"
 
 #include "conductivitycurveitemdlg.h"
 #include "conductivitycurvesdlg.h"
@@ -185,13 +186,7 @@ TEST(ConductivityCurves, ANewProppantNeedsANameNoOtherHasExactly) {
 
 // Double-clicks the tree entry of the named proppant.
 void doubleClickProppant(ConductivityCurvesDlg& d, const QString& name) {
-    QTreeWidget* tree = d.form().conductivityCurvesTree;
-    const QList<QTreeWidgetItem*> found = tree->findItems(name, Qt::MatchExactly);
-    ASSERT_EQ(found.size(), 1) << name.toStdString();
-    const QPoint at = tree->visualItemRect(found.front()).center();
-    // A double click is a press, release, second press and double-click event.
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    fraxotest::clickItem(d.form().conductivityCurvesTree, name, true);
 }
 
 // The names of the tree's entries, top to bottom.

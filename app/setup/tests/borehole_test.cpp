@@ -7,6 +7,7 @@
 #include "datasetchanges.h"
 #include "injectionratedlg.h"
 #include "injectionratehistguiitem.h"
+#include "setuppictures.h"
 #include "ui_clusterdlg.h"
 #include "ui_injectionratedlg.h"
 #include "ui_zvboreholedlg.h"
@@ -23,6 +24,8 @@
 #include "studies/batchsimulation.h"
 
 #include <QFile>
+#include <QIcon>
+#include <QImage>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -168,6 +171,15 @@ TEST(BoreholeTable, AddsABoreholeTypedThroughTheNestedDialogs) {
         EXPECT_FALSE(ui.pressureDsb->isEnabled());
         EXPECT_TRUE(ui.injectionRateDsb->isEnabled());
         EXPECT_FALSE(ui.injectionRateUpBt->isEnabled());
+        // The schedule's move buttons carry the set-up page's arrows.
+        for (const auto& [button, path] : {std::pair{ui.injectionRateUpBt, setuppictures::kUp},
+                                           std::pair{ui.injectionRateDownBt, setuppictures::kDown}}) {
+            const QImage drawn = QIcon(QString::fromLatin1(path)).pixmap(16, 16).toImage();
+            ASSERT_FALSE(drawn.isNull()) << path;
+            EXPECT_EQ(button->icon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32),
+                      drawn.convertToFormat(QImage::Format_ARGB32))
+                << path;
+        }
         typeInto(ui.nameEdt, QStringLiteral("New_1"));
         click(ui.globalCordinateCkb);
         typeInto(ui.radiusDsb, QStringLiteral("0.5"));

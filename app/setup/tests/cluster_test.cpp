@@ -315,8 +315,11 @@ TEST(ClusterTable, ShowsOneRowAClusterWithUnitHeaders) {
     EXPECT_EQ(cellText(&t.view, 1, 4), QStringLiteral("Sphere"));
     EXPECT_EQ(cellText(&t.view, 1, 6), QStringLiteral("12.500"));
     EXPECT_EQ(cellText(&t.view, 1, 7), QStringLiteral("Invalid cluster initialization type"));
-    EXPECT_EQ(clusterInitializationTypeName(2), QStringLiteral("Borehole Injection Rate "));
-    EXPECT_EQ(clusterInitializationTypeName(1), QStringLiteral("Injection Rate"));
+    for (const auto& [type, name] : {std::pair{1, "Injection Rate"}, std::pair{2, "Borehole Injection Rate "}}) {
+        Cluster c;
+        c.initializationType = type;
+        EXPECT_EQ(c.initializationTypeName(), QLatin1String(name)) << type;
+    }
 
     ModelData model;
     ClusterGuiItem field(true, &model, true, nullptr);

@@ -416,12 +416,18 @@ TEST(PumpingScheduleItems, AnUnreadableDatasetImportsNothing) {
     EditPumpingScheduleDlg dialog(&f.model, false, nullptr);
     setuptest::showAndWait(&dialog);
     dialogs().clear();
-    dialogs().answerFile(setuptest::kernelTestData(QStringLiteral("broken_number.xml")));
+    const QString broken = setuptest::kernelTestData(QStringLiteral("broken_number.xml"));
+    dialogs().answerFile(broken);
     click(dialog.form().importBt);
     expectSame(copyOf(f.model), before);
     ASSERT_EQ(dialogs().asked().size(), 1u);
     EXPECT_EQ(dialogs().asked().front().title, QStringLiteral("Error"));
-    EXPECT_TRUE(dialogs().asked().front().text.startsWith(QStringLiteral("Error reading config file: ")));
+    // The box lists the reader's messages, which name the file, each on a line of its own.
+    EXPECT_EQ(dialogs().asked().front().text,
+              QStringLiteral("Error reading config file: File '%1', line 9: item 'density' holds '2,650', which is not a "
+                             "number.\nFile '%1', line 37: item 'seed value' holds '12 345', which is not a whole "
+                             "number.\n")
+                  .arg(broken));
     EXPECT_EQ(dialog.form().pumpingScheduleTableView->model()->rowCount(), 3);
 
     QTemporaryDir dir;

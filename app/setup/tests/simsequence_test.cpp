@@ -515,6 +515,40 @@ TEST(InjectionPhases, RowsShowPairsKindTimesAndBalls) {
     EXPECT_EQ(f.view.model()->rowCount(), 5);
 }
 
+// The well/stage labels of a phase and the stages a borehole offers come in name order, each
+// once, whatever order the pairs, segments and clusters hold them in.
+TEST(InjectionPhases, LabelsAndStageListsComeInNameOrder) {
+    Fixture f;
+    const QStringList scrambled = {"S5", "S2", "S8", "S1", "S7", "S3", "S6", "S4", "S2"};
+    QStringList sorted = scrambled;
+    sorted.removeDuplicates();
+    sorted.sort();
+    InjectionSequence p = phase(0, 1);
+    for (const QString& stage : scrambled) p.wellStages.append({QStringLiteral("W1"), stage});
+    InjectionSequenceItem item(&f.model, false, nullptr);
+    item.injectionSequences = {p};
+    item.setView(&f.view);
+    item.populate();
+    QStringList labels;
+    for (const QString& stage : sorted) labels << QStringLiteral("W1-") + stage;
+    EXPECT_EQ(cellText(&f.view, 0, 1), labels.join(QLatin1Char(',')));
+
+    ZvBorehole many;
+    many.name = QStringLiteral("Many");
+    many.segments.resize(2);
+    many.segments[0].stageName = scrambled.back();
+    for (const QString& stage : scrambled) {
+        Cluster c;
+        c.stageName = stage;
+        many.segments[1].clusters.push_back(c);
+    }
+    f.model.boreholes.push_back(many);
+    InjectionSequenceWellStageDlg dialog(true, &f.model, QStringLiteral("Many"), QString(), nullptr);
+    QStringList listed;
+    for (int i = 0; i < dialog.form().stageNameCb->count(); ++i) listed << dialog.form().stageNameCb->itemText(i);
+    EXPECT_EQ(listed, sorted);
+}
+
 TEST(InjectionPhaseDialog, DefaultsFollowTheScheduleAndTheStartCannotMoveEarlier) {
     Fixture f;
     // A record naming a deleted schedule opens blank with the defaults 0, empty, 0.

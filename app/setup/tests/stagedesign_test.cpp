@@ -215,10 +215,14 @@ TEST(StageDesignItems, EditCancelRenameDeleteAndClone) {
     EditResourceStageDlg dialog(&f.model, false, nullptr);
     setuptest::showAndWait(&dialog);
     QTableView* view = dialog.form().stagesTableView;
+    f.model.stageDesigns["a"].overrideWidth = true;
     // A design whose cluster design is gone opens with the second one chosen; Cancel keeps it.
+    // Its width to override stays editable while its domain is off.
     whenModal<StageDesignDlg>([](StageDesignDlg& d) {
         EXPECT_EQ(d.form().clusterDesignCb->currentText(), QStringLiteral("CD2"));
         EXPECT_FALSE(d.form().resolutionDsb->isEnabled());
+        EXPECT_FALSE(d.form().overrideWidthChk->isEnabled());
+        EXPECT_TRUE(d.form().widthDsb->isEnabled());
         click(d.form().installVarResChk);
         EXPECT_TRUE(d.form().dipDirDsb->isEnabled()) << "turning the domain on enables the direction box";
         typeInto(d.form().nameEdt, QStringLiteral("zz"));

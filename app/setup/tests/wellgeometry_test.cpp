@@ -636,6 +636,21 @@ TEST(WellTrajectoryBuild, BuildsCopiesLowerRowFirstAndRemovesBuiltItemsOnRequest
     EXPECT_EQ(pageUpdates.count(), 1);
 }
 
+// A build run over a selection counts as a change of the table from its start, so the table's
+// notice goes out even when every build dialog was cancelled; the dataset changes only with a
+// borehole built.
+TEST(WellTrajectoryBuild, ARunWithASelectionIsAChangeOfTheTableEvenWhenNothingIsBuilt) {
+    Fixture f;
+    Page p(&f.model);
+    QSignalSpy datasetChanged(&DatasetChanges::instance(), &DatasetChanges::changed);
+    whenModal<WellBuildDlg>([](WellBuildDlg& b) { click(b.form().cancelBt); });
+    setuptest::clickRow(p.view(), 0);
+    click(p.page.form().buildWellTrajectoryBt);
+    EXPECT_TRUE(f.model.boreholes.empty());
+    EXPECT_TRUE(p.page.wellGeometryTable().trajectoriesChanged());
+    EXPECT_EQ(datasetChanged.count(), 0);
+}
+
 TEST(WellTrajectoryBuild, ButtonsLockWhileAModelExists) {
     Fixture f;
     Page p(&f.model);
