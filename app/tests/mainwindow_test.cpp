@@ -2535,6 +2535,119 @@ TEST(Datasets, WhatTheStudyDialogKeepsIsUnsavedWorkUntilTheDatasetIsSaved) {
     dialogs().clear();
 }
 
+// What the batch steps window changes in the dataset's steps is unsaved work: a step added,
+// edited or deleted there marks the title, makes Quit ask, and is in the dataset once saved (and
+// so back when the dataset is opened again).  A step dialog cancelled, or saved as it opened,
+// and the window closed as it opened, leave the dataset unmarked.
+TEST(Datasets, WhatTheBatchWindowChangesInTheStepsIsUnsavedWorkUntilTheDatasetIsSaved) {
+    ZvMainWindow& w = window();
+    QAction* batchAction = w.findChild<QAction*>(QStringLiteral("batchAction"));
+    ASSERT_NE(batchAction, nullptr);
+    QAction* quit = actionNamed(QStringLiteral("&Quit"));
+    ASSERT_NE(quit, nullptr);
+    QTemporaryDir dir;
+    const QString radial = fraxotest::copyRadialExample(dir.path());
+    openDataset(radial);
+    ASSERT_EQ(currentDatasetPath, radial);
+    ASSERT_FALSE(w.isWindowModified());
+    const std::size_t before = w.modelManager()->batch().items.size();
+    // The window as Tools > Batch simulation... shows it (made anew after the window closed).
+    BatchSimulationItemsDlg* batchWindow = nullptr;
+    QTableView* view = nullptr;
+    const auto openBatchWindow = [&] {
+        trigger(batchAction);
+        batchWindow = w.modelManager()->batchDialog();
+        view = batchWindow != nullptr ? batchWindow->findChild<QTableView*>(QStringLiteral("batchSimulationTableView"))
+                                      : nullptr;
+        return view != nullptr && batchWindow->isVisible();
+    };
+    ASSERT_TRUE(openBatchWindow());
+    const auto button = [&](const char* name) { return batchWindow->findChild<QPushButton*>(QString::fromLatin1(name)); };
+    // The step dialog on the last row, as a double click opens it.
+    const auto editLast = [&] {
+        const int row = view->model()->rowCount() - 1;
+        const QPoint at = view->visualRect(view->model()->index(row, 0)).center();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+    };
+    const auto typeStep = [](const QString& name, const QString& time) {
+        return [name, time](BatchSimulationDlg& d) {
+            if (!name.isEmpty()) fraxotest::typeInto(d.findChild<QLineEdit*>(QStringLiteral("nameEdt")), name);
+            if (!time.isEmpty()) fraxotest::typeInto(d.findChild<QDoubleSpinBox*>(QStringLiteral("simTimeDsb")), time);
+            fraxotest::click(d.findChild<QPushButton*>(QStringLiteral("saveBt")));
+        };
+    };
+    const auto cancelStep = [](BatchSimulationDlg& d) { fraxotest::click(d.findChild<QPushButton*>(QStringLiteral("cancelBt"))); };
+    const QByteArray stepName = ">mystepx<";
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        bool marks;
+        double savedTime;  // of the step named mystepx in the saved dataset; 0: no such step
+    } cases[] = {
+        {"Add cancelled",
+         [&] {
+             whenModal<BatchSimulationDlg>(cancelStep);
+             fraxotest::click(button("addBt_2"));
+         },
+         false, 0.0},
+        {"a step added",
+         [&] {
+             whenModal<BatchSimulationDlg>(typeStep(QStringLiteral("mystepx"), QStringLiteral("0.003")));
+             fraxotest::click(button("addBt_2"));
+         },
+         true, 0.003},
+        {"the step saved as it opened", [&] { whenModal<BatchSimulationDlg>(typeStep({}, {})); editLast(); }, false, 0.003},
+        {"the step's time edited",
+         [&] {
+             whenModal<BatchSimulationDlg>(typeStep({}, QStringLiteral("0.004")));
+             editLast();
+         },
+         true, 0.004},
+        {"the step deleted",
+         [&] {
+             view->selectRow(view->model()->rowCount() - 1);
+             fraxotest::click(button("deleteBt_2"));
+         },
+         true, 0.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        // The window closed, as the user does before quitting.
+        fraxotest::click(button("okButton_2"));
+        ASSERT_FALSE(batchWindow->isVisible());
+        if (!c.marks) {
+            EXPECT_FALSE(w.isWindowModified()) << qPrintable(w.windowTitle());
+            ASSERT_TRUE(openBatchWindow());
+            continue;
+        }
+        EXPECT_TRUE(w.isWindowModified()) << qPrintable(w.windowTitle());
+        dialogs().clear();
+        dialogs().answerChoice(QStringLiteral("Cancel"));
+        EXPECT_FALSE(fraxotest::quitsTheLoop([quit] { quit->trigger(); }));
+        ASSERT_EQ(dialogs().asked().size(), 1u) << dialogs().transcript().toStdString();
+        EXPECT_EQ(dialogs().asked()[0].text, QStringLiteral("Save changes to the current project?"));
+        EXPECT_TRUE(w.isVisible()) << "Cancel keeps the program running";
+        trigger(w.saveDatasetAction);
+        EXPECT_FALSE(w.isWindowModified());
+        EXPECT_EQ(readAll(radial).contains(stepName), c.savedTime > 0.0);
+        // Opened again, the dataset has the steps that were saved.
+        openDataset(radial);
+        const auto& items = w.modelManager()->batch().items;
+        ASSERT_EQ(items.size(), before + (c.savedTime > 0.0 ? 1 : 0));
+        if (c.savedTime > 0.0) {
+            EXPECT_EQ(items.back().description, QStringLiteral("mystepx"));
+            EXPECT_DOUBLE_EQ(items.back().simulationTime, c.savedTime);
+        }
+        EXPECT_FALSE(w.isWindowModified()) << "opening the dataset is no change";
+        ASSERT_TRUE(openBatchWindow());
+    }
+    fraxotest::click(button("okButton_2"));
+    EXPECT_FALSE(w.isWindowModified()) << "the window closed as it opened";
+    dialogs().clear();
+}
+
 // Makes the tab pages that hold w current, as a user does before pressing it.
 void showPageOf(QWidget* w) {
     for (QWidget* child = w; child != nullptr && child->parentWidget() != nullptr; child = child->parentWidget())
