@@ -3,6 +3,7 @@
 #include "fraxoversion.h"
 
 #include "modelinterface.h"
+#include "framework/src/kavoromainwindow.h"
 #include "framework/src/plotmodule.h"
 
 #include "appglobals.h"
@@ -239,6 +240,11 @@ void ModelManager::loadDataset(bool withPageState) {
 }
 
 bool ModelManager::openDataset(const QString& file, bool withPageState) {
+    // Every road to a dataset (Load dataset, Open Project, the command line, the last project)
+    // asks first about a folder the user cannot write, as the framework's project opening does:
+    // the dataset's saves would fail there.  Cancel opens nothing.
+    if (!didodave::KavoroMainWindow::acceptProtectedDirectory(dialogParent_, QFileInfo(file).absolutePath()))
+        return false;
     ActionBracket bracket(this);
     kernel()->setModelData(&globalModelData());
     // A file that cannot be read leaves the open dataset, its model and its name as they were,

@@ -56,6 +56,7 @@
 
 #include "datafile/datafileload.h"
 #include "kernel/kernel.h"
+#include "ostrel005_64/directories.h"
 #include "modeldata/modeldata.h"
 #include "modeldata/seams.h"
 
@@ -72,6 +73,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextBrowser>
@@ -1129,6 +1131,58 @@ TEST(MainWindowLayout, LayoutRestoreKeepsThePageShownInFront) {
     w.setModified(false);
     w.plotModule()->markBaseUnchanged();
     QApplication::setActiveWindow(nullptr);
+}
+
+// A dataset in a folder the user may not write (here one below the program's own folder, which
+// counts as protected for root too) is asked about on every road that opens it: Open Existing
+// Project, Load dataset, the command line's file and Open Last Project.  Cancel opens nothing and
+// leaves the open dataset; OK opens it.
+TEST(Projects, EveryRoadAsksBeforeOpeningADatasetFromAProtectedFolder) {
+    ZvMainWindow& w = window();
+    QTemporaryDir dir(QCoreApplication::applicationDirPath() + QStringLiteral("/protected-dataset-XXXXXX"));
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(kavoro::isDirectoryProtected(QDir(dir.path()), QString()));
+    const QString dataset = fraxotest::copyRadialExample(dir.path());
+    QTemporaryDir elsewhere;
+    const QString other = fraxotest::copyRadialExample(elsewhere.path());
+    const std::pair<const char*, std::function<void()>> roads[] = {
+        {"Open Existing Project",
+         [&] {
+             dialogs().answerFile(dataset);
+             startupChoice(2);
+         }},
+        {"Load dataset",
+         [&] {
+             dialogs().answerFile(dataset);
+             trigger(w.loadDatasetAction);
+         }},
+        {"the command line",
+         [&] {
+             w.setStartupFile(dataset);
+             w.chooseStartupProject(true);
+         }},
+        {"Open Last Project",
+         [&] {
+             QSettings().setValue(QStringLiteral("project/last project"), dataset);
+             startupChoice(1);
+         }},
+    };
+    for (const auto& [road, take] : roads) {
+        for (const QMessageBox::StandardButton answer : {QMessageBox::Cancel, QMessageBox::Ok}) {
+            SCOPED_TRACE(std::string(road) + (answer == QMessageBox::Ok ? ", OK" : ", Cancel"));
+            openDataset(other);
+            ASSERT_EQ(currentDatasetPath, other);
+            dialogs().clear();
+            dialogs().answerNext(answer);
+            take();
+            ASSERT_EQ(dialogs().asked().size(), 1u) << dialogs().transcript().toStdString();
+            EXPECT_TRUE(dialogs().asked()[0].text.startsWith(QStringLiteral("This is a protected directory!")))
+                << dialogs().transcript().toStdString();
+            EXPECT_EQ(currentDatasetPath, answer == QMessageBox::Ok ? dataset : other);
+        }
+    }
+    dialogs().clear();
+    trigger(w.newDatasetAction);
 }
 
 // The dataset with its pages is the program's project: Save dataset stores the pages beside it
