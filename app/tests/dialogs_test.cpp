@@ -1046,6 +1046,52 @@ TEST(ResetLatticeDialog, CalibrationVelocityTypedInTheDialogDrivesThePlatenOfThe
     trigger(w.newDatasetAction);
 }
 
+// The reset's confirmation says when the reset switches the running model's aperture change
+// off; a reset that leaves it off, or keeps or turns it on, says nothing of it.
+TEST(ResetLatticeDialog, TheConfirmationSaysWhenTheResetSwitchesApertureChangeOff) {
+    ZvMainWindow& w = window();
+    QTemporaryDir dir;
+    const QString dataset = dir.filePath(QStringLiteral("press.xml"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(FRAXO_KERNEL_TEST_DATA "/uniaxialpress.xml"), dataset));
+    QFile::setPermissions(dataset, QFile::ReadOwner | QFile::WriteOwner);
+    dialogs().clear();
+    dialogs().answerFile(dataset);
+    trigger(w.loadDatasetAction);
+    ASSERT_TRUE(globalModelData().allowApertureChange) << "the dataset lets apertures change";
+    fraxotest::answerRunDialog(0.0);
+    trigger(w.startSimulationAction);
+    ASSERT_TRUE(
+        waitFor([&] { return !w.modelManager()->isRunning() && w.startSimulationAction->isEnabled(); }, 120000));
+    ASSERT_TRUE(w.kernel()->allowApertureChange()) << dialogs().transcript().toStdString();
+    const struct {
+        const char* what;
+        bool allow;
+        bool said;
+    } cases[] = {
+        {"kept on", true, false},
+        {"switched off", false, true},
+        {"left off", false, false},
+        {"switched on again", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        whenModal<ResetLatticeDlg>([&c](ResetLatticeDlg& d) {
+            auto* allow = child<QCheckBox>(d, "allowApertureChangeCbx");
+            if (allow->isChecked() != c.allow) click(allow);
+            click(child<QPushButton>(d, "OKButton"));
+        });
+        dialogs().clear();
+        trigger(w.resetLatticeAction);
+        ASSERT_EQ(dialogs().asked().size(), 1u) << dialogs().transcript().toStdString();
+        EXPECT_EQ(dialogs().asked()[0].text.split(QLatin1Char('\n')).contains(QStringLiteral("Aperture change switched off")),
+                  c.said)
+            << dialogs().transcript().toStdString();
+        EXPECT_EQ(w.kernel()->allowApertureChange(), c.allow);
+    }
+    dialogs().clear();
+    trigger(w.newDatasetAction);
+}
+
 // The File menu entry (export or import) of the given text.
 QAction* fileMenuAction(const char* text) {
     for (QAction* a : window().findChildren<QAction*>())
