@@ -1296,7 +1296,8 @@ TEST(ExportDialogs, HistoryStagesComeFromTheSchedulesAndTheChosenStageStartsTheE
 // A name typed into the program's own file dialog without an extension gets the extension of
 // the filter offered: the history export under "*.csv" writes "radial_hist.csv" for
 // "radial_hist", a name with an extension of its own keeps it, and the fluid elements in the
-// Fracman format get ".fab".
+// Fracman format get ".fab".  A name typed into the export dialog's own field gets it the same
+// way, and the field shows the name written.
 TEST(ExportDialogs, ANameTypedWithoutExtensionTakesTheExtensionOfTheFilter) {
     QTemporaryDir dir;
     runRadialExample(dir);
@@ -1306,11 +1307,14 @@ TEST(ExportDialogs, ANameTypedWithoutExtensionTakesTheExtensionOfTheFilter) {
         const char* typed;
         const char* chosen;
         bool exports;
+        bool inField = false;  // typed into the dialog's own field, not through Browse
     } cases[] = {
         {"&History...", [](ExportDlg&) {}, "radial_hist", "radial_hist.csv", true},
         {"&History...", [](ExportDlg&) {}, "radial_hist.txt", "radial_hist.txt", true},
         {"&Fluid elements (pre-existing joints/DFN)...",
          [](ExportDlg& d) { click(child<QRadioButton>(d, "fracmanFormatBt")); }, "joints", "joints.fab", false},
+        {"&History...", [](ExportDlg&) {}, "typed_hist", "typed_hist.csv", true, true},
+        {"&History...", [](ExportDlg&) {}, "typed_hist.txt", "typed_hist.txt", true, true},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -1323,6 +1327,13 @@ TEST(ExportDialogs, ANameTypedWithoutExtensionTakesTheExtensionOfTheFilter) {
         QString field;
         whenModal<ExportDlg>([&](ExportDlg& d) {
             c.options(d);
+            if (c.inField) {
+                typeInto(child<QLineEdit>(d, "filenameEdt"), QDir(folder).filePath(QString::fromLatin1(c.typed)));
+                click(child<QPushButton>(d, "exportBt"));
+                field = child<QLineEdit>(d, "filenameEdt")->text();
+                click(child<QPushButton>(d, "cancelBt"));
+                return;
+            }
             // Browse opens the program's own file dialog; the user types the name and Enter.
             didodave::DialogService* scripted = didodave::DialogService::install(nullptr);
             whenModal<QFileDialog>([&](QFileDialog& files) {
