@@ -374,7 +374,12 @@ void Display::paintGL() {
     target_.setSketchMode(sketching());
     target_.pushAll();
     render(target_, size);
-    if (InteractiveTarget* t = interactiveTarget()) t->interactiveRender(&target_);
+    if (InteractiveTarget* t = interactiveTarget()) {
+        // What the mouse's target draws (a selected cut's faces and handle, a tool's marks) is
+        // an aid to editing the page: drawn over the items, never hidden inside them.
+        glClear(GL_DEPTH_BUFFER_BIT);
+        t->interactiveRender(&target_);
+    }
     target_.popAll();
     painter.endNativePainting();
     // The overlays are laid out in the widget's own pixels, which the painter scales to the
