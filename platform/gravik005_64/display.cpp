@@ -291,6 +291,7 @@ void Display::render(RenderTarget& target, const QSize& size) {
     }
     if (!displayTargetActive()) renderSections(target);
     target.setClipRegion({});
+    if (displayTargetActive()) displayTarget_->renderUncut(target);
     renderGuides(target);
 }
 
