@@ -32,6 +32,7 @@
 #include "setup/zvgui.h"
 #include "ui_conductivitycurveitemdlg.h"
 #include "ui_conductivitycurvesdlg.h"
+#include "ui_zvgui.h"
 #include "ui_editfluiddlg.h"
 #include "ui_editrockdlg.h"
 #include "ui_parametricstudydlg.h"
@@ -3241,7 +3242,7 @@ TEST_F(RunDialogMemory, AContinuationOffersWhatIsLeftOfThePumpingAndTheSummaryFo
     });
     trigger(w.startSimulationAction);
     EXPECT_NEAR(offered, 0.01 - first, 1e-5);
-    // The run proposed goes to the pumping's end itself, not to the field's fifth decimal.
+    // The run proposed goes to the pumping's end itself, not to the digits the field shows.
     EXPECT_EQ(meaning, QStringLiteral("The time is how long the run lasts: the model has run %1 s and goes on to 0.01 s.")
                            .arg(QString::number(first, 'g', 6)));
 
@@ -3273,8 +3274,8 @@ TEST_F(RunDialogMemory, AContinuationOffersWhatIsLeftOfThePumpingAndTheSummaryFo
     EXPECT_TRUE(summary->text().contains(QStringLiteral("none yet"))) << summary->text().toStdString();
 }
 
-// A run proposed to the end of a pumping schedule that does not end on the time field's fifth
-// decimal reaches that end; after it the dialog proposes a run as long as the schedule and
+// A run proposed to the end of a pumping schedule that does not end on a round number reaches
+// that end; after it the dialog proposes a run as long as the schedule and
 // says the pumping has ended, and a run of zero time stays one it may start.
 TEST_F(RunDialogMemory, TheProposedRunReachesThePumpingsEndAndNoneAfterItIsZero) {
     ZvMainWindow& w = window();
@@ -3327,18 +3328,104 @@ TEST_F(RunDialogMemory, TheProposedRunReachesThePumpingsEndAndNoneAfterItIsZero)
     const QMetaObject::Connection c =
         QObject::connect(w.modelManager(), &ModelManager::runFinished, &w, [&](const QString&) { finished = true; });
     Shown shown = start(true);
-    EXPECT_DOUBLE_EQ(shown.value, 0.00123) << "the field shows five decimals";
+    EXPECT_DOUBLE_EQ(shown.value, 0.00123456) << "the field holds the schedule's end";
     ASSERT_TRUE(waitFor([&] { return finished; }, 120000));
     QObject::disconnect(c);
     EXPECT_GE(kernel.simulationTime(), 0.00123456 * (1.0 - 1e-12)) << "the run reached the pumping's end";
     EXPECT_LT(kernel.simulationTime(), 0.00123456 * 1.05);
 
     shown = start(false);
-    EXPECT_DOUBLE_EQ(shown.value, 0.00123) << "as long again as the schedule, not 100 s nor nothing";
+    EXPECT_DOUBLE_EQ(shown.value, 0.00123456) << "as long again as the schedule, not 100 s nor nothing";
     EXPECT_TRUE(shown.meaning.endsWith(QStringLiteral("The pumping ended at 0.00123456 s: nothing more is injected.")))
         << shown.meaning.toStdString();
     EXPECT_EQ(shown.afterZero, 0.0) << "the field shows what was typed";
     EXPECT_TRUE(shown.okAfterZero) << "a run of zero time may be started: it cycles nothing";
+}
+
+// In oil-field units the run time is in minutes, which a short schedule's end needs many digits
+// for: the field shows the proposed end to six digits and the run reaches the schedule's end
+// itself, a run of a few milliseconds can be typed, and the dialog, the model summary and the
+// status bar all give the time in minutes.
+TEST_F(RunDialogMemory, InOilFieldUnitsTheFieldHoldsShortRunsAndEveryTextSaysMinutes) {
+    ZvMainWindow& w = window();
+    Kernel& kernel = *w.kernel();
+    // The radial example pumping until 1.23456 ms, opened and switched to oil-field units.
+    const QString path = dir.filePath(QStringLiteral("short.xml"));
+    QByteArray text = readAll(QStringLiteral(FRAXO_EXAMPLES_DIR "/radial-point-injection/radial.xml"));
+    const QByteArray end = "<item name=\"finish time\">0.01</item>";
+    ASSERT_EQ(text.count(end), 1);
+    text.replace(end, "<item name=\"finish time\">0.00123456</item>");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    openDataset(path);
+    ASSERT_EQ(currentDatasetPath, path);
+    QCheckBox* units = w.setupPage()->form().useFieldUnitsChk;
+    w.setupPage()->form().mainTab->setCurrentIndex(0);
+    fraxotest::click(units);
+    ASSERT_TRUE(units->isChecked());
+
+    struct Shown {
+        QString label, text, meaning;
+        double typedValue = -1.0;
+        double time = -1.0;  // the run's, in seconds
+    };
+    // Opens the dialog from Start, reads it, types typed (when not empty) and presses OK.
+    const auto start = [&w](const QString& typed) {
+        auto shown = std::make_shared<Shown>();
+        whenModal<RunModelDlg>([shown, typed](RunModelDlg& d) {
+            auto* time = d.findChild<QDoubleSpinBox*>(QStringLiteral("timeDsb"));
+            shown->label = d.findChild<QLabel*>(QStringLiteral("timeLbl"))->text();
+            shown->text = time->text();
+            if (!typed.isEmpty()) {
+                time->setFocus();
+                time->selectAll();
+                QTest::keyClicks(time, typed);
+                shown->typedValue = time->value();
+            }
+            shown->meaning = d.findChild<QLabel*>(QStringLiteral("timeMeaningLbl"))->text();
+            QTest::mouseClick(d.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Ok),
+                              Qt::LeftButton);
+            shown->time = d.time();
+        });
+        trigger(w.startSimulationAction);
+        return *shown;
+    };
+    bool finished = false;
+    const QMetaObject::Connection c =
+        QObject::connect(w.modelManager(), &ModelManager::runFinished, &w, [&](const QString&) { finished = true; });
+    const Shown proposed = start(QString());
+    EXPECT_EQ(proposed.label, QStringLiteral("Simulation Time in minutes: "));
+    EXPECT_EQ(proposed.text, QStringLiteral("0.000020576")) << "the schedule's end, 1.23456 ms, to six digits";
+    EXPECT_DOUBLE_EQ(proposed.time, 0.00123456) << "the run goes to the schedule's end itself";
+    ASSERT_TRUE(waitFor([&] { return finished; }, 120000));
+    const double first = kernel.simulationTime();
+    EXPECT_GE(first, 0.00123456 * (1.0 - 1e-12));
+    EXPECT_LT(first, 0.00123456 * 1.05);
+    const QString minutes = QString::number(first / 60.0, 'g', 6);
+    auto* summary = w.findChild<QLabel*>(QStringLiteral("modelSummaryLbl"));
+    ASSERT_NE(summary, nullptr);
+    EXPECT_TRUE(summary->text().contains(minutes + QStringLiteral(" min simulated"))) << summary->text().toStdString();
+    EXPECT_TRUE(summary->text().contains(QStringLiteral("ended at ") + minutes + QStringLiteral(" min")))
+        << summary->text().toStdString();
+    EXPECT_TRUE(w.statusBar()->currentMessage().startsWith(QStringLiteral("Simulation ended at ") + minutes +
+                                                           QStringLiteral(" min")))
+        << w.statusBar()->currentMessage().toStdString();
+
+    // A continuation of 2 ms, typed in minutes to the digit the user gives.
+    finished = false;
+    const Shown typed = start(QStringLiteral("0.0000333"));
+    EXPECT_DOUBLE_EQ(typed.typedValue, 0.0000333);
+    EXPECT_TRUE(typed.meaning.contains(QStringLiteral(" min"))) << typed.meaning.toStdString();
+    EXPECT_NEAR(typed.time, 0.0000333 * 60.0, 1e-15);
+    ASSERT_TRUE(waitFor([&] { return finished; }, 120000));
+    QObject::disconnect(c);
+    EXPECT_GE(kernel.simulationTime(), (first + 0.0000333 * 60.0) * (1.0 - 1e-12));
+    EXPECT_LT(kernel.simulationTime(), (first + 0.0000333 * 60.0) * 1.05);
+    trigger(w.newDatasetAction);
+    EXPECT_FALSE(units->isChecked()) << "a new dataset is metric";
 }
 
 // A time of 0 is a run like any other: typed and cancelled, it is proposed again; accepted on a
