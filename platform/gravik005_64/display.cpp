@@ -373,6 +373,7 @@ void Display::paintGL() {
     painter.beginNativePainting();
     target_.setOnScreen(true);
     target_.setSketchMode(sketching());
+    target_.setPixelRatio(devicePixelRatioF());
     target_.pushAll();
     render(target_, size);
     if (InteractiveTarget* t = interactiveTarget()) {
@@ -446,6 +447,8 @@ bool Display::renderOffscreen(const QSize& size, const std::function<void(QOpenG
     if (!fbo.isValid() || !fbo.bind()) return false;
     target_.pushAll();
     target_.setOnScreen(false);
+    // An image's pixels are its own: sizes in pixels are taken as they are.
+    target_.setPixelRatio(1.0);
     restore.fbo = &fbo;
     draw(fbo);
     return true;
