@@ -1702,6 +1702,76 @@ TEST(NarrowPages, AChartTooNarrowSaysSoAndThePanelBesideThePagesKeepsItsCaptions
     w.plotModule()->markBaseUnchanged();
 }
 
+// The page shown is the current page: with a chart on a page of its own beside the Base page and
+// the Control Panel docked beside the pages, after Layout > Restore the Base page's tab clicked
+// makes the Base page current, and a run leaves it so: the Control Panel names it, and a new item
+// goes onto it.  Each page brought forward by its tab is current in turn.
+TEST(MainWindowLayout, TheShownPageStaysCurrentThroughARunAfterLayoutRestore) {
+    QTemporaryDir dir;
+    ZvMainWindow& w = window();
+    w.show();
+    QApplication::setActiveWindow(&w);
+    openDataset(fraxotest::copyRadialExample(dir.path()));
+    didodave::PlotPage* own = sendChartToOwnPage(w);
+    ASSERT_NE(own, nullptr);
+    didodave::PlotPage* base = w.plotModule()->basePage();
+    auto* panel = w.findChild<QDockWidget*>(QStringLiteral("ControlPanelDock"));
+    ASSERT_NE(panel, nullptr);
+    const auto inFront = [](didodave::PlotPage* page) {
+        return page->dock()->isVisible() && !page->dock()->visibleRegion().isEmpty();
+    };
+    // A page's tab clicked, as the user brings the page forward.
+    const auto clickTabOf = [&](didodave::PlotPage* page) {
+        for (QTabBar* bar : w.findChildren<QTabBar*>())
+            for (int i = 0; i < bar->count(); ++i)
+                if (bar->isVisible() && bar->tabText(i) == page->dock()->windowTitle())
+                    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(i).center());
+    };
+    for (const bool baseFirst : {false, true}) {
+        SCOPED_TRACE(baseFirst ? "the Base page shown before" : "the chart's page shown before");
+        if (baseFirst) clickTabOf(base);
+        ASSERT_TRUE(waitFor([&] { return inFront(baseFirst ? base : own); }, 3000));
+        w.splitDockWidget(base->dock(), panel, Qt::Horizontal);
+        panel->show();
+        ASSERT_TRUE(chooseLayoutRestore());
+        QCoreApplication::processEvents();
+        if (baseFirst) {
+            EXPECT_EQ(didodave::PlotModule::currentPlotPage(), base) << "the page in front after Layout > Restore";
+        }
+    }
+    clickTabOf(base);
+    ASSERT_TRUE(waitFor([&] { return inFront(base) && !inFront(own); }, 3000));
+    auto* title = w.plotModule()->controlPanel()->findChild<QLabel*>(QStringLiteral("panelTitle"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(didodave::PlotModule::currentPlotPage(), base);
+    EXPECT_EQ(title->text(), base->shortName());
+
+    ASSERT_TRUE(runFor(0.001));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(inFront(base) && !inFront(own));
+    EXPECT_EQ(didodave::PlotModule::currentPlotPage(), base);
+    EXPECT_EQ(title->text(), base->shortName());
+    // A new item, as the Control Panel's menu adds it, goes onto the page shown.
+    const auto onBase = base->plotItems().size(), onOwn = own->plotItems().size();
+    didodave::PlotItem* added = w.plotModule()->addPlotItem(
+        didodave::PlotItemRegistry::global_->find(QStringLiteral("PlotItemsFluidPressureHistory")), 0);
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(base->plotItems().size(), onBase + 1);
+    EXPECT_EQ(own->plotItems().size(), onOwn);
+    base->removePlotItem(added);
+    for (const auto& [page, other] : {std::pair{own, base}, std::pair{base, own}}) {
+        clickTabOf(page);
+        EXPECT_TRUE(waitFor([&] { return inFront(page) && !inFront(other); }, 3000));
+        EXPECT_EQ(didodave::PlotModule::currentPlotPage(), page);
+        EXPECT_EQ(title->text(), page->shortName());
+    }
+
+    w.plotModule()->basePage()->setActive();
+    delete own->dock();
+    w.plotModule()->markBaseUnchanged();
+    QApplication::setActiveWindow(nullptr);
+}
+
 // A chart that the user sends onto a page of its own with its "Place" row in the Control Panel
 // prints the model's step in the legend there at once, as the page it came from does.
 TEST(StepCount, AChartOnAPageOfItsOwnShowsTheStepInItsLegend) {
