@@ -974,6 +974,17 @@ TEST(ResetLatticeDialog, OkRefusesIncompleteEntriesAndStoresPressuresInTheModels
     model.fluidSettings.uniformPressure = 0.0;
 }
 
+// Opens a copy, in dir, of the kernel tests' small uniaxial press (a calibration run) by Load
+// dataset.
+void openUniaxialPress(const QTemporaryDir& dir) {
+    const QString dataset = dir.filePath(QStringLiteral("press.xml"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(FRAXO_KERNEL_TEST_DATA "/uniaxialpress.xml"), dataset));
+    QFile::setPermissions(dataset, QFile::ReadOwner | QFile::WriteOwner);
+    dialogs().clear();
+    dialogs().answerFile(dataset);
+    trigger(window().loadDatasetAction);
+}
+
 // The platen velocities of the running model's calibration platen (m/s along z); none
 // without a running model or a platen.
 std::vector<double> platenVelocities(const voduzavavedur::Kernel& kernel) {
@@ -1000,12 +1011,7 @@ TEST(ResetLatticeDialog, CalibrationVelocityTypedInTheDialogDrivesThePlatenOfThe
     }
 
     QTemporaryDir dir;
-    const QString dataset = dir.filePath(QStringLiteral("press.xml"));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(FRAXO_KERNEL_TEST_DATA "/uniaxialpress.xml"), dataset));
-    QFile::setPermissions(dataset, QFile::ReadOwner | QFile::WriteOwner);
-    dialogs().clear();
-    dialogs().answerFile(dataset);
-    trigger(w.loadDatasetAction);
+    openUniaxialPress(dir);
     ASSERT_TRUE(globalModelData().calibrationMode) << dialogs().transcript().toStdString();
     fraxotest::answerRunDialog(0.002);
     trigger(w.startSimulationAction);
@@ -1051,12 +1057,7 @@ TEST(ResetLatticeDialog, CalibrationVelocityTypedInTheDialogDrivesThePlatenOfThe
 TEST(ResetLatticeDialog, TheConfirmationSaysWhenTheResetSwitchesApertureChangeOff) {
     ZvMainWindow& w = window();
     QTemporaryDir dir;
-    const QString dataset = dir.filePath(QStringLiteral("press.xml"));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(FRAXO_KERNEL_TEST_DATA "/uniaxialpress.xml"), dataset));
-    QFile::setPermissions(dataset, QFile::ReadOwner | QFile::WriteOwner);
-    dialogs().clear();
-    dialogs().answerFile(dataset);
-    trigger(w.loadDatasetAction);
+    openUniaxialPress(dir);
     ASSERT_TRUE(globalModelData().allowApertureChange) << "the dataset lets apertures change";
     fraxotest::answerRunDialog(0.0);
     trigger(w.startSimulationAction);

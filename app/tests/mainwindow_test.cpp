@@ -1770,6 +1770,9 @@ TEST(MainWindowLayout, TheShownPageStaysCurrentThroughARunAfterLayoutRestore) {
     delete own->dock();
     w.plotModule()->markBaseUnchanged();
     QApplication::setActiveWindow(nullptr);
+    // The run is not saved: the next test starts from a new dataset.
+    dialogs().clear();
+    trigger(w.newDatasetAction);
 }
 
 // A chart that the user sends onto a page of its own with its "Place" row in the Control Panel
@@ -3138,6 +3141,19 @@ TEST(SingleRun, HoveringOverTheRunningModelShowsTheValuesUnderThePointer) {
     delete base->dock();
 }
 
+// A copy of the radial example in dir whose pumping ends at 1.23456 ms, not on a round number:
+// its path, empty when it could not be written.
+QString writeShortPumpingRadial(const QTemporaryDir& dir) {
+    const QString path = dir.filePath(QStringLiteral("short.xml"));
+    QByteArray text = readAll(QStringLiteral(FRAXO_EXAMPLES_DIR "/radial-point-injection/radial.xml"));
+    const QByteArray end = "<item name=\"finish time\">0.01</item>";
+    if (text.count(end) != 1) return {};
+    text.replace(end, "<item name=\"finish time\">0.00123456</item>");
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size()) return {};
+    return path;
+}
+
 // The run dialog remembers the user's times and switches between its openings: these tests
 // start and end with nothing remembered, also when one fails, each in a folder of its own.
 class RunDialogMemory : public ::testing::Test {
@@ -3351,16 +3367,8 @@ TEST_F(RunDialogMemory, TheProposedRunReachesThePumpingsEndAndNoneAfterItIsZero)
     ZvMainWindow& w = window();
     Kernel& kernel = *w.kernel();
     // The radial example pumping until 1.23456 ms.
-    const QString path = dir.filePath(QStringLiteral("short.xml"));
-    QByteArray text = readAll(QStringLiteral(FRAXO_EXAMPLES_DIR "/radial-point-injection/radial.xml"));
-    const QByteArray end = "<item name=\"finish time\">0.01</item>";
-    ASSERT_EQ(text.count(end), 1);
-    text.replace(end, "<item name=\"finish time\">0.00123456</item>");
-    {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(text);
-    }
+    const QString path = writeShortPumpingRadial(dir);
+    ASSERT_FALSE(path.isEmpty());
     openDataset(path);
     ASSERT_EQ(currentDatasetPath, path);
 
@@ -3420,16 +3428,8 @@ TEST_F(RunDialogMemory, InOilFieldUnitsTheFieldHoldsShortRunsAndEveryTextSaysMin
     ZvMainWindow& w = window();
     Kernel& kernel = *w.kernel();
     // The radial example pumping until 1.23456 ms, opened and switched to oil-field units.
-    const QString path = dir.filePath(QStringLiteral("short.xml"));
-    QByteArray text = readAll(QStringLiteral(FRAXO_EXAMPLES_DIR "/radial-point-injection/radial.xml"));
-    const QByteArray end = "<item name=\"finish time\">0.01</item>";
-    ASSERT_EQ(text.count(end), 1);
-    text.replace(end, "<item name=\"finish time\">0.00123456</item>");
-    {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(text);
-    }
+    const QString path = writeShortPumpingRadial(dir);
+    ASSERT_FALSE(path.isEmpty());
     openDataset(path);
     ASSERT_EQ(currentDatasetPath, path);
     QCheckBox* units = w.setupPage()->form().useFieldUnitsChk;
