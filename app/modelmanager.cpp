@@ -3,6 +3,7 @@
 #include "fraxoversion.h"
 
 #include "modelinterface.h"
+#include "framework/src/kavoromainwindow.h"
 #include "framework/src/plotmodule.h"
 #include "framework/src/projectfilestart.h"
 
@@ -184,6 +185,7 @@ void ModelManager::setDatasetChanged(bool changed) {
     const bool before = isChanged();
     changed_ = changed;
     if (!changed) runUnsaved_ = false;
+    if (!changed && batchDialog_ != nullptr) batchPagesUnchanged_ = batchPagesText();
     if (isChanged() != before) emit datasetChangedState(isChanged());
 }
 
@@ -239,6 +241,11 @@ void ModelManager::loadDataset(bool withPageState) {
 }
 
 bool ModelManager::openDataset(const QString& file, bool withPageState) {
+    // Every road to a dataset (Load dataset, Open Project, the command line, the last project)
+    // asks first about a folder the user cannot write, as the framework's project opening does:
+    // the dataset's saves would fail there.  Cancel opens nothing.
+    if (!didodave::KavoroMainWindow::acceptProtectedDirectory(dialogParent_, QFileInfo(file).absolutePath()))
+        return false;
     ActionBracket bracket(this);
     kernel()->setModelData(&globalModelData());
     // A file that cannot be read leaves the open dataset, its model and its name as they were,
@@ -1139,12 +1146,27 @@ void ModelManager::onBatchSimulate() {
         connect(this, &ModelManager::updateSimulationStatus, batchDialog_,
                 &BatchSimulationItemsDlg::onSimulationStatusChanged);
         connect(batchDialog_, &BatchSimulationItemsDlg::batchSimulationDone, this, &ModelManager::onBatchSimulationDone);
+        connect(batchDialog_, &BatchSimulationItemsDlg::batchEdited, this, &ModelManager::followBatchWindowEdits);
         batchDialog_->setModal(false);
         batchDialog_->table()->setSetupPageSource(setupPage_);
     }
     batchDialog_->initOutputNames(fieldUnits, matrixFlow);
+    // The names the opening derives are not the user's change.
+    batchPagesUnchanged_ = batchPagesText();
     emit updateModelData();
     batchDialog_->showRefreshed();
+}
+
+QByteArray ModelManager::batchPagesText() const {
+    voduzavavedur::ZvData2File pages(&globalModelData());
+    return pages.studyPagesText(batch_, *studyData_);
+}
+
+void ModelManager::followBatchWindowEdits() {
+    const QByteArray now = batchPagesText();
+    if (now == batchPagesUnchanged_) return;
+    batchPagesUnchanged_ = now;
+    setDatasetChanged(true);
 }
 
 void ModelManager::callParamStudyDlg() {
@@ -1153,10 +1175,9 @@ void ModelManager::callParamStudyDlg() {
     // as every other editor's is.  What the opening itself sets (the queue it offers) is not
     // the user's change.
     ParametricStudyDlg dlg(currentDatasetPath, &globalModelData(), &batch_, studyData_.get(), nullptr);
-    voduzavavedur::ZvData2File pages(&globalModelData());
-    const QByteArray before = pages.studyPagesText(batch_, *studyData_);
+    const QByteArray before = batchPagesText();
     dlg.exec();
-    if (pages.studyPagesText(batch_, *studyData_) != before) setDatasetChanged(true);
+    if (batchPagesText() != before) setDatasetChanged(true);
 }
 
 void ModelManager::onImportDXFData() {

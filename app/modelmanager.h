@@ -188,6 +188,10 @@ public slots:
     // Runs the import of a DXF file's layers as joint sets and seams of the model.
     void onImportDXFData();
     void onBatchSimulationDone() {}
+    // What the batch steps window changed in the batch, as the dataset writes it, is unsaved
+    // work: the dataset is marked changed when the batch differs from when the window opened
+    // or the dataset was last saved or read.
+    void followBatchWindowEdits();
     // The reset-lattice dialog, then the lattice reset of the running model with its record.
     void resetLattice();
     // The perforation-tunnel resolution dialog, then its domains around every tunnel.
@@ -336,4 +340,8 @@ private:
     bool autoSaveAfterRun_ = false;
     // Owned; a window of the main window's, deleted by this manager, which goes first.
     BatchSimulationItemsDlg* batchDialog_ = nullptr;
+    // The batch and study pages as the dataset writes them, when the batch window opened or the
+    // dataset was last saved or read since: what the window's edits are compared with.
+    QByteArray batchPagesUnchanged_;
+    QByteArray batchPagesText() const;
 };

@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 double RunModelDlg::time_ = 100.0;
 bool RunModelDlg::datasetKnown_ = false;
@@ -46,10 +47,36 @@ void RunModelDlg::resetSwitches() {
 
 namespace {
 QString g6(double v) { return QString::number(v, 'g', 6); }
-// The time field shows five decimals: the shortest run it can hold.
-constexpr int kTimeDecimals = 5;
-constexpr double kShortestRun = 1e-5;
+// The time field holds twelve decimals: a run of a single mechanical step of a fine lattice,
+// some 1e-9 s, is some 1e-11 min.  It shows six significant digits of the time.
+constexpr int kTimeDecimals = 12;
+constexpr int kTimeDigits = 6;
+constexpr double kShortestRun = 1e-12;
 const char* const kRefusedTitle = "Error - Unable to run simulation";
+
+// The run time's field: plain decimals (never an exponent, which cannot be typed), as many as
+// six significant digits need and no trailing zeros, so that a schedule's end of a fraction of
+// a millisecond in minutes reads as "0.000020576".
+class TimeSpinBox : public QDoubleSpinBox {
+public:
+    using QDoubleSpinBox::QDoubleSpinBox;
+
+    QString textFromValue(double value) const override {
+        int decimals = 0;
+        if (value != 0.0) {
+            const int leading = int(std::floor(std::log10(std::abs(value))));
+            decimals = std::clamp(kTimeDigits - 1 - leading, 0, this->decimals());
+        }
+        QString text = locale().toString(value, 'f', decimals);
+        if (!isGroupSeparatorShown()) text.remove(locale().groupSeparator());
+        const QString point = locale().decimalPoint();
+        if (text.contains(point)) {
+            while (text.endsWith(QLatin1Char('0'))) text.chop(1);
+            if (text.endsWith(point)) text.chop(point.size());
+        }
+        return text;
+    }
+};
 } // namespace
 
 double RunModelDlg::pumpingEnd(const voduzavavedur::ModelData& model) {
@@ -67,8 +94,8 @@ void RunModelDlg::proposeFor(const QString& datasetPath, const voduzavavedur::Mo
     timeDataset_ = datasetPath;
     const double end = pumpingEnd(model);
     const double left = end - (model.useFieldUnits ? elapsed / 60.0 : elapsed);
-    // What is left goes to the schedule's end exactly, not to the field's five decimals; a
-    // rest too short for the field to show counts as the end.  Once the pumping has ended the
+    // What is left goes to the schedule's end exactly, not to the digits the field shows; a
+    // rest too short for the field to hold counts as the end.  Once the pumping has ended the
     // run proposed is as long as the whole schedule, without injection.
     if (left >= kShortestRun / 2.0) time_ = left;
     else if (end > 0.0) time_ = end;
@@ -92,7 +119,7 @@ RunModelDlg::RunModelDlg(voduzavavedur::ModelData* model, bool simplifiedAllowed
                                            : QStringLiteral("Simulation Time in seconds: "),
                                this);
     timeLbl->setObjectName(QStringLiteral("timeLbl"));
-    auto* timeDsb = new QDoubleSpinBox(this);
+    auto* timeDsb = new TimeSpinBox(this);
     timeDsb_ = timeDsb;
     timeDsb->setObjectName(QStringLiteral("timeDsb"));
     timeDsb->setDecimals(kTimeDecimals);
@@ -101,7 +128,7 @@ RunModelDlg::RunModelDlg(voduzavavedur::ModelData* model, bool simplifiedAllowed
     // the time shown before it: the field never runs a time it does not show.
     timeDsb->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
     // The run takes the time proposed to the full (what is left of the pumping need not end
-    // on the field's fifth decimal); a time the user types is taken as the field shows it.
+    // on the field's sixth digit); a time the user types is taken as the field shows it.
     timeDsb->setValue(time_);
     proposedTime_ = time_;
     proposedText_ = timeDsb->text();

@@ -871,13 +871,19 @@ void ZvMainWindow::onStepCountChanged(int stepCount) {
     if (modelManager_ != nullptr && modelManager_->isRunning() && summary_ != nullptr) refreshSummary();
 }
 
+QString ZvMainWindow::simulatedTimeText() const {
+    const double seconds = kernel_ != nullptr ? kernel_->simulationTime() : 0.0;
+    if (globalModelData().useFieldUnits) return QStringLiteral("%1 min").arg(QString::number(seconds / 60.0, 'g', 6));
+    return QStringLiteral("%1 s").arg(QString::number(seconds, 'g', 6));
+}
+
 void ZvMainWindow::onRunFinished(const QString& result) {
-    const QString time = QString::number(kernel_->simulationTime(), 'g', 6);
+    const QString time = simulatedTimeText();
     QString ending;
     if (!result.isEmpty()) ending = QStringLiteral("failed: %1").arg(result);
     // Stopped from the window, or from the batch steps window (which cancels the kernel).
-    else if (stopRequested_ || kernel_->canceled()) ending = QStringLiteral("stopped by the user at %1 s").arg(time);
-    else ending = QStringLiteral("ended at %1 s").arg(time);
+    else if (stopRequested_ || kernel_->canceled()) ending = QStringLiteral("stopped by the user at %1").arg(time);
+    else ending = QStringLiteral("ended at %1").arg(time);
     lastRun_ = ending.toHtmlEscaped();
     stopRequested_ = false;
     // The solver counts the steps of each run from its first: the model's total is the window's.
@@ -919,8 +925,8 @@ void ZvMainWindow::refreshSummary() {
     } else if (kernel_ != nullptr && kernel_->getGlobal() != nullptr) {
         // The solver counts the steps of each run (so do the legend and the status bar); the
         // time is the model's whole, and so is the total beside the last run's steps.
-        model = QStringLiteral("%1 s simulated, %2; %3 nodes, %4 springs")
-                    .arg(kernel_->simulationTime(), 0, 'g', 6)
+        model = QStringLiteral("%1 simulated, %2; %3 nodes, %4 springs")
+                    .arg(simulatedTimeText())
                     .arg(stepsText(QStringLiteral("in its last run"), QStringLiteral("since it was built")))
                     .arg(kernel_->getNNodes())
                     .arg(kernel_->getSpringCount());
@@ -1115,11 +1121,11 @@ void ZvMainWindow::connectModelManager(ModelManager* m) {
         w->modelReadPending_ = false;
         w->restoredModel_ = w->kernel_ != nullptr && w->kernel_->getGlobal() != nullptr;
         if (w->restoredModel_) {
-            const QString time = QString::number(w->kernel_->simulationTime(), 'g', 6);
-            w->statusBar()->showMessage(QStringLiteral("Model restored at %1 s (%2)")
+            const QString time = w->simulatedTimeText();
+            w->statusBar()->showMessage(QStringLiteral("Model restored at %1 (%2)")
                                             .arg(time, w->stepsText(QStringLiteral("in its last run"), QString())));
             // The model's last run is the one the dataset was saved after.
-            w->lastRun_ = QStringLiteral("ended at %1 s, before the dataset was saved").arg(time);
+            w->lastRun_ = QStringLiteral("ended at %1, before the dataset was saved").arg(time);
         }
         w->refreshSummary();
     });

@@ -334,4 +334,7 @@ private:
     // The steps of the model's last run, and of all its runs where they are known, for the
     // summary ("... steps in its last run, ... since it was built") and the status bar.
     QString stepsText(const QString& lastRun, const QString& sinceBuilt) const;
+    // The running model's simulated time with its unit, as the run dialog takes it: "0.01 s",
+    // or in minutes ("0.000166667 min") with the set-up page's oil-field units.
+    QString simulatedTimeText() const;
 };

@@ -171,6 +171,7 @@ void BatchSimulationGuiItem::add() {
     appendRow(step);
     batch_->items.push_back(step);
     emit noOfItemChanged(count());
+    emit stepsEdited();
 }
 
 void BatchSimulationGuiItem::editRow(const QModelIndex& index) {
@@ -181,6 +182,7 @@ void BatchSimulationGuiItem::editRow(const QModelIndex& index) {
     if (dialog.exec() != QDialog::Accepted) return;
     batch_->items[static_cast<std::size_t>(row)] = copy;
     setRow(row, copy);
+    emit stepsEdited();
 }
 
 void BatchSimulationGuiItem::deleteSelectedRows() {
@@ -191,15 +193,18 @@ void BatchSimulationGuiItem::deleteSelectedRows() {
         batch_->items.erase(batch_->items.begin() + row);
         emit noOfItemChanged(count());
     }
+    if (!rows.empty()) emit stepsEdited();
 }
 
 void BatchSimulationGuiItem::cloneSelectedRows() {
-    for (int row : selectedStepRows()) {
+    const std::vector<int> rows = selectedStepRows();
+    for (int row : rows) {
         const BatchSimulationData copy = batch_->items[static_cast<std::size_t>(row)];
         batch_->items.push_back(copy);
         appendRow(copy);
         emit noOfItemChanged(count());
     }
+    if (!rows.empty()) emit stepsEdited();
 }
 
 void BatchSimulationGuiItem::moveUp() {
@@ -215,6 +220,7 @@ void BatchSimulationGuiItem::moveUp() {
     itemModel_->insertRow(r - 1);
     setRow(r - 1, batch_->items[static_cast<std::size_t>(r - 1)]);
     selectRow(r - 1);
+    emit stepsEdited();
 }
 
 void BatchSimulationGuiItem::moveDown() {
@@ -229,6 +235,7 @@ void BatchSimulationGuiItem::moveDown() {
     setRow(r, batch_->items[static_cast<std::size_t>(r)]);
     setRow(r + 1, batch_->items[static_cast<std::size_t>(r + 1)]);
     selectRow(r + 1);
+    emit stepsEdited();
 }
 
 void BatchSimulationGuiItem::moveTo(int target) {
@@ -253,6 +260,7 @@ void BatchSimulationGuiItem::moveTo(int target) {
     items.insert(items.begin() + static_cast<std::ptrdiff_t>(at), std::make_move_iterator(block.begin()),
                  std::make_move_iterator(block.end()));
     refresh();
+    emit stepsEdited();
 }
 
 QDateTime BatchSimulationGuiItem::parseDateTime(const QString& text) {

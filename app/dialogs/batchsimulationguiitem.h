@@ -69,6 +69,9 @@ public slots:
 
 signals:
     void noOfItemChanged(int count);
+    // The batch list may have changed: a step was added, saved from the step dialog, cloned,
+    // deleted or moved.
+    void stepsEdited();
 
 private:
     void appendRow(const voduzavavedur::BatchSimulationData& step);

@@ -49,6 +49,7 @@ BatchSimulationItemsDlg::BatchSimulationItemsDlg(BatchStepRunner runner, voduzav
     stepTable_->setView(ui_->batchSimulationTableView);
     stepTable_->populate();
     connect(stepTable_, &BatchSimulationGuiItem::noOfItemChanged, this, &BatchSimulationItemsDlg::setMoveToMaximum);
+    connect(stepTable_, &BatchSimulationGuiItem::stepsEdited, this, &BatchSimulationItemsDlg::batchEdited);
     setMoveToMaximum(static_cast<int>(batch_->items.size()));
 }
 
@@ -97,6 +98,7 @@ void BatchSimulationItemsDlg::setMoveToMaximum(int n) { ui_->moveToSb->setMaximu
 void BatchSimulationItemsDlg::storeOutputNames() {
     batch_->savedFilesDirectory = ui_->dirNameEdt->text();
     batch_->savedFilesBaseName = ui_->baseNameEdt->text();
+    emit batchEdited();
 }
 
 bool BatchSimulationItemsDlg::validateBatch() {
@@ -185,6 +187,7 @@ void BatchSimulationItemsDlg::on_resetBt_clicked() {
     }
     ui_->resultsEdt->clear();
     stepTable_->refresh();
+    emit batchEdited();
 }
 
 void BatchSimulationItemsDlg::on_okButton_2_clicked() {
@@ -215,6 +218,7 @@ void BatchSimulationItemsDlg::on_depletionWorkFlowBt_clicked() {
     if (workflow.exec() != QDialog::Accepted) return;
     stepTable_->refresh();
     setMoveToMaximum(static_cast<int>(batch_->items.size()));
+    emit batchEdited();
 }
 
 void BatchSimulationItemsDlg::resizeEvent(QResizeEvent* event) {

@@ -49,6 +49,9 @@ public:
 
 signals:
     void batchSimulationDone();
+    // The batch may have changed: its steps (through the table, Reset or the depletion
+    // workflow) or the saved-files folder and name prefix the window stores.
+    void batchEdited();
 
 public slots:
     void onSimulationStatusChanged();

@@ -109,7 +109,15 @@ void ExportDlg::on_exportBt_clicked() {
     ui_->resultsEdt->clear();
     canceled_ = false;
     setExporting(true);
-    const QString fileName = ui_->filenameEdt->text();
+    // A name typed without an extension takes the file type's, as the Browse dialog gives it.
+    QString fileName = ui_->filenameEdt->text();
+    if (!fileName.isEmpty() && QFileInfo(fileName).suffix().isEmpty()) {
+        const QString extension = didodave::filterExtension(fileFilter());
+        if (!extension.isEmpty()) {
+            fileName += QLatin1Char('.') + extension;
+            ui_->filenameEdt->setText(fileName);
+        }
+    }
     if (!checkBeforeFileName()) {
         // The member has said why.
     } else if (ui_->filenameEdt->text().isEmpty()) {

@@ -1062,6 +1062,55 @@ TEST_F(ControlPanel, AWedgesAngleFollowsItsHandleAndTheCutsShowTheirFacesWhileSe
     page->removeCutPlane(octant);
 }
 
+// A selected wedge or octant is drawn over the page's items, also where an opaque item lies in
+// front of it: behind a red square that covers the page's middle, its faces and the wedge's
+// handle still tint the square.
+TEST_F(ControlPanel, ASelectedCutIsDrawnOverAnOpaqueItemInFrontOfIt) {
+    auto* item = new TestSquares;
+    item->setLabel(QStringLiteral("squares"));
+    item->addSquare(0.0, 0.0, 0.9, Qt::red);
+    page->addPlotItem(item);
+    page->getView().setCentre(kavoro::DVect(0, 0, 0));
+    page->getView().setRadius(1.0);
+    // Towards the viewer, and the way behind the square.
+    const kavoro::DVect towards = page->getView().normal().unit();
+    const kavoro::DVect behind = towards * -0.5;
+    // The share of the square's middle that shows something other than the square's red.
+    const auto tinted = [this] {
+        const QImage image = page->grabFramebuffer();
+        int count = 0, samples = 0;
+        for (int y = image.height() / 4; y < 3 * image.height() / 4; y += 4)
+            for (int x = image.width() / 4; x < 3 * image.width() / 4; x += 4) {
+                ++samples;
+                if (QColor(image.pixel(x, y)) != kRed) ++count;
+            }
+        return samples > 0 ? double(count) / samples : 0.0;
+    };
+    ASSERT_EQ(tinted(), 0.0) << "the square covers the page's middle";
+    const struct {
+        const char* kind;
+        std::vector<kavoro::DVect> normals;  // away from the viewer: the cut keeps the square whole
+    } cuts[] = {
+        {"Wedge", {kavoro::DVect(0, -1, 0), -towards}},
+        {"Octant", {kavoro::DVect(0, -1, 0), kavoro::DVect(-1, 0, 0), -towards}},
+    };
+    for (const auto& c : cuts) {
+        SCOPED_TRACE(c.kind);
+        doubleClickMenu(QString::fromLatin1(c.kind));
+        ASSERT_EQ(page->cutPlanes().size(), 1);
+        auto* cut = qobject_cast<didodave::CutPlaneKind*>(page->cutPlanes().first());
+        ASSERT_NE(cut, nullptr);
+        cut->setOrigin(behind);
+        for (int i = 0; i < int(c.normals.size()); ++i) cut->changeNormal(i, c.normals[std::size_t(i)]);
+        ASSERT_EQ(page->manipulateTarget()->current(), static_cast<didodave::InteractiveTarget*>(cut));
+        EXPECT_GT(tinted(), 0.1) << "the selected cut is hidden behind the square";
+        // Not selected, it draws nothing, and the square is whole: the cut takes nothing of it.
+        clickRow(QStringLiteral("squares"));
+        EXPECT_EQ(tinted(), 0.0);
+        page->removeCutPlane(cut);
+    }
+}
+
 // Each plane's "Snap View" button turns the page to look square onto that plane with the model's
 // z axis upwards (y for a horizontal plane), and pressed again onto the plane's other face.
 TEST_F(ControlPanel, SnapViewLooksSquareOntoItsPlaneThenOntoItsOtherFace) {

@@ -974,6 +974,17 @@ TEST(ResetLatticeDialog, OkRefusesIncompleteEntriesAndStoresPressuresInTheModels
     model.fluidSettings.uniformPressure = 0.0;
 }
 
+// Opens a copy, in dir, of the kernel tests' small uniaxial press (a calibration run) by Load
+// dataset.
+void openUniaxialPress(const QTemporaryDir& dir) {
+    const QString dataset = dir.filePath(QStringLiteral("press.xml"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(FRAXO_KERNEL_TEST_DATA "/uniaxialpress.xml"), dataset));
+    QFile::setPermissions(dataset, QFile::ReadOwner | QFile::WriteOwner);
+    dialogs().clear();
+    dialogs().answerFile(dataset);
+    trigger(window().loadDatasetAction);
+}
+
 // The platen velocities of the running model's calibration platen (m/s along z); none
 // without a running model or a platen.
 std::vector<double> platenVelocities(const voduzavavedur::Kernel& kernel) {
@@ -1000,12 +1011,7 @@ TEST(ResetLatticeDialog, CalibrationVelocityTypedInTheDialogDrivesThePlatenOfThe
     }
 
     QTemporaryDir dir;
-    const QString dataset = dir.filePath(QStringLiteral("press.xml"));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(FRAXO_KERNEL_TEST_DATA "/uniaxialpress.xml"), dataset));
-    QFile::setPermissions(dataset, QFile::ReadOwner | QFile::WriteOwner);
-    dialogs().clear();
-    dialogs().answerFile(dataset);
-    trigger(w.loadDatasetAction);
+    openUniaxialPress(dir);
     ASSERT_TRUE(globalModelData().calibrationMode) << dialogs().transcript().toStdString();
     fraxotest::answerRunDialog(0.002);
     trigger(w.startSimulationAction);
@@ -1042,6 +1048,47 @@ TEST(ResetLatticeDialog, CalibrationVelocityTypedInTheDialogDrivesThePlatenOfThe
     const std::vector<double> after = platenVelocities(*w.kernel());
     ASSERT_EQ(after.size(), before.size());
     for (const double v : after) EXPECT_EQ(v, -0.02);
+    dialogs().clear();
+    trigger(w.newDatasetAction);
+}
+
+// The reset's confirmation says when the reset switches the running model's aperture change
+// off; a reset that leaves it off, or keeps or turns it on, says nothing of it.
+TEST(ResetLatticeDialog, TheConfirmationSaysWhenTheResetSwitchesApertureChangeOff) {
+    ZvMainWindow& w = window();
+    QTemporaryDir dir;
+    openUniaxialPress(dir);
+    ASSERT_TRUE(globalModelData().allowApertureChange) << "the dataset lets apertures change";
+    fraxotest::answerRunDialog(0.0);
+    trigger(w.startSimulationAction);
+    ASSERT_TRUE(
+        waitFor([&] { return !w.modelManager()->isRunning() && w.startSimulationAction->isEnabled(); }, 120000));
+    ASSERT_TRUE(w.kernel()->allowApertureChange()) << dialogs().transcript().toStdString();
+    const struct {
+        const char* what;
+        bool allow;
+        bool said;
+    } cases[] = {
+        {"kept on", true, false},
+        {"switched off", false, true},
+        {"left off", false, false},
+        {"switched on again", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        whenModal<ResetLatticeDlg>([&c](ResetLatticeDlg& d) {
+            auto* allow = child<QCheckBox>(d, "allowApertureChangeCbx");
+            if (allow->isChecked() != c.allow) click(allow);
+            click(child<QPushButton>(d, "OKButton"));
+        });
+        dialogs().clear();
+        trigger(w.resetLatticeAction);
+        ASSERT_EQ(dialogs().asked().size(), 1u) << dialogs().transcript().toStdString();
+        EXPECT_EQ(dialogs().asked()[0].text.split(QLatin1Char('\n')).contains(QStringLiteral("Aperture change switched off")),
+                  c.said)
+            << dialogs().transcript().toStdString();
+        EXPECT_EQ(w.kernel()->allowApertureChange(), c.allow);
+    }
     dialogs().clear();
     trigger(w.newDatasetAction);
 }
@@ -1250,7 +1297,8 @@ TEST(ExportDialogs, HistoryStagesComeFromTheSchedulesAndTheChosenStageStartsTheE
 // A name typed into the program's own file dialog without an extension gets the extension of
 // the filter offered: the history export under "*.csv" writes "radial_hist.csv" for
 // "radial_hist", a name with an extension of its own keeps it, and the fluid elements in the
-// Fracman format get ".fab".
+// Fracman format get ".fab".  A name typed into the export dialog's own field gets it the same
+// way, and the field shows the name written.
 TEST(ExportDialogs, ANameTypedWithoutExtensionTakesTheExtensionOfTheFilter) {
     QTemporaryDir dir;
     runRadialExample(dir);
@@ -1260,11 +1308,14 @@ TEST(ExportDialogs, ANameTypedWithoutExtensionTakesTheExtensionOfTheFilter) {
         const char* typed;
         const char* chosen;
         bool exports;
+        bool inField = false;  // typed into the dialog's own field, not through Browse
     } cases[] = {
         {"&History...", [](ExportDlg&) {}, "radial_hist", "radial_hist.csv", true},
         {"&History...", [](ExportDlg&) {}, "radial_hist.txt", "radial_hist.txt", true},
         {"&Fluid elements (pre-existing joints/DFN)...",
          [](ExportDlg& d) { click(child<QRadioButton>(d, "fracmanFormatBt")); }, "joints", "joints.fab", false},
+        {"&History...", [](ExportDlg&) {}, "typed_hist", "typed_hist.csv", true, true},
+        {"&History...", [](ExportDlg&) {}, "typed_hist.txt", "typed_hist.txt", true, true},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -1277,6 +1328,13 @@ TEST(ExportDialogs, ANameTypedWithoutExtensionTakesTheExtensionOfTheFilter) {
         QString field;
         whenModal<ExportDlg>([&](ExportDlg& d) {
             c.options(d);
+            if (c.inField) {
+                typeInto(child<QLineEdit>(d, "filenameEdt"), QDir(folder).filePath(QString::fromLatin1(c.typed)));
+                click(child<QPushButton>(d, "exportBt"));
+                field = child<QLineEdit>(d, "filenameEdt")->text();
+                click(child<QPushButton>(d, "cancelBt"));
+                return;
+            }
             // Browse opens the program's own file dialog; the user types the name and Enter.
             didodave::DialogService* scripted = didodave::DialogService::install(nullptr);
             whenModal<QFileDialog>([&](QFileDialog& files) {

@@ -374,6 +374,47 @@ TEST(FieldUnitsInWindow, ADatasetSavedInOilFieldUnitsRunsTheModelOfTheMetricExam
         EXPECT_EQ(unitlessColumns(fieldCracks[i]), unitlessColumns(metricCracks[i])) << "microcrack " << i;
 }
 
+// Before any model exists the material items' captions name the units the set-up page's switch
+// shows, as they do on a model that has run: psi in oil-field units, Pa in metric units.
+TEST(FieldUnitsInWindow, TheMaterialItemsCaptionsNameTheUnitsBeforeAModelExists) {
+    ZvMainWindow& w = window();
+    ZvGui* page = w.setupPage();
+    QTemporaryDir dir;
+    dialogs().answerFile(fraxotest::copyRadialExample(dir.path()));
+    trigger(w.loadDatasetAction);
+    ASSERT_EQ(w.kernel()->getGlobal(), nullptr);
+    didodave::PlotModule* module = w.plotModule();
+    didodave::PlotPage* base = module->basePage();
+    base->setActive();
+    didodave::PlotItemRegistry* registry = didodave::PlotItemRegistry::global_;
+    didodave::PlotItem* prop = module->addPlotItem(registry->find(QString::fromLatin1(PlotItemMaterialProp::kTypeName)), 0);
+    didodave::PlotItem* variability =
+        module->addPlotItem(registry->find(QString::fromLatin1(PlotItemMaterialSpacialVar::kTypeName)), 0);
+    ASSERT_TRUE(prop != nullptr && variability != nullptr);
+    const QString svg = dir.filePath(QStringLiteral("page.svg"));
+    // The legend's lines as the page's picture writes them.
+    const auto legendLines = [&] {
+        QStringList lines;
+        if (base->writeSVG(QSize(900, 600), svg))
+            for (const fraxotest::SvgText& t : fraxotest::svgTexts(svg)) lines << t.text.simplified();
+        return lines;
+    };
+    QCheckBox* units = page->form().useFieldUnitsChk;
+    page->form().mainTab->setCurrentIndex(0);
+    for (const bool field : {true, false}) {
+        SCOPED_TRACE(field ? "oil-field units" : "metric units");
+        if (units->isChecked() != field) click(units);
+        ASSERT_EQ(units->isChecked(), field);
+        const QString expected =
+            QStringLiteral("Contour of Young's Modulus (%1)").arg(field ? QStringLiteral("psi") : QStringLiteral("Pa"));
+        const QStringList lines = legendLines();
+        EXPECT_EQ(lines.count(expected), 2) << lines.join(QStringLiteral(" | ")).toStdString();
+    }
+    base->removePlotItem(prop);
+    base->removePlotItem(variability);
+    trigger(w.newDatasetAction);
+}
+
 // The material items on a run model of the radial example, with the dataset switched to
 // oil-field units by the set-up page's unit switch (which converts the description's rock
 // table): each value is the running model's rock in psi or lb/ft^3, converted once.

@@ -47,6 +47,7 @@
 #include "ui_conductivitycurveitemdlg.h"
 #include "ui_conductivitycurvesdlg.h"
 #include "ui_editclusterdesigndlg.h"
+#include "ui_zvgui.h"
 #include "ui_editfluiddlg.h"
 #include "ui_editpumpingscheduledlg.h"
 #include "ui_editrockdlg.h"
@@ -80,6 +81,7 @@
 #include "datafile/datafileload.h"
 #include "datafile/zvdata2file.h"
 #include "kernel/kernel.h"
+#include "ostrel005_64/directories.h"
 #include "modeldata/modeldata.h"
 #include "modeldata/seams.h"
 
@@ -96,6 +98,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextBrowser>
@@ -1184,6 +1187,58 @@ TEST(MainWindowLayout, LayoutRestoreKeepsThePageShownInFront) {
     QApplication::setActiveWindow(nullptr);
 }
 
+// A dataset in a folder the user may not write (here one below the program's own folder, which
+// counts as protected for root too) is asked about on every road that opens it: Open Existing
+// Project, Load dataset, the command line's file and Open Last Project.  Cancel opens nothing and
+// leaves the open dataset; OK opens it.
+TEST(Projects, EveryRoadAsksBeforeOpeningADatasetFromAProtectedFolder) {
+    ZvMainWindow& w = window();
+    QTemporaryDir dir(QCoreApplication::applicationDirPath() + QStringLiteral("/protected-dataset-XXXXXX"));
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(kavoro::isDirectoryProtected(QDir(dir.path()), QString()));
+    const QString dataset = fraxotest::copyRadialExample(dir.path());
+    QTemporaryDir elsewhere;
+    const QString other = fraxotest::copyRadialExample(elsewhere.path());
+    const std::pair<const char*, std::function<void()>> roads[] = {
+        {"Open Existing Project",
+         [&] {
+             dialogs().answerFile(dataset);
+             startupChoice(2);
+         }},
+        {"Load dataset",
+         [&] {
+             dialogs().answerFile(dataset);
+             trigger(w.loadDatasetAction);
+         }},
+        {"the command line",
+         [&] {
+             w.setStartupFile(dataset);
+             w.chooseStartupProject(true);
+         }},
+        {"Open Last Project",
+         [&] {
+             QSettings().setValue(QStringLiteral("project/last project"), dataset);
+             startupChoice(1);
+         }},
+    };
+    for (const auto& [road, take] : roads) {
+        for (const QMessageBox::StandardButton answer : {QMessageBox::Cancel, QMessageBox::Ok}) {
+            SCOPED_TRACE(std::string(road) + (answer == QMessageBox::Ok ? ", OK" : ", Cancel"));
+            openDataset(other);
+            ASSERT_EQ(currentDatasetPath, other);
+            dialogs().clear();
+            dialogs().answerNext(answer);
+            take();
+            ASSERT_EQ(dialogs().asked().size(), 1u) << dialogs().transcript().toStdString();
+            EXPECT_TRUE(dialogs().asked()[0].text.startsWith(QStringLiteral("This is a protected directory!")))
+                << dialogs().transcript().toStdString();
+            EXPECT_EQ(currentDatasetPath, answer == QMessageBox::Ok ? dataset : other);
+        }
+    }
+    dialogs().clear();
+    trigger(w.newDatasetAction);
+}
+
 // The dataset with its pages is the program's project: Save dataset stores the pages beside it
 // (their plot files in its folder, named relative to it), the closing question saves the
 // dataset itself, and "Open Last Project", "Open Existing Project" (with the page state or the
@@ -1698,6 +1753,79 @@ TEST(NarrowPages, AChartTooNarrowSaysSoAndThePanelBesideThePagesKeepsItsCaptions
     EXPECT_TRUE(waitFor([&] { return direction() == QBoxLayout::TopToBottom; }, 5000));
     delete own->dock();
     w.plotModule()->markBaseUnchanged();
+}
+
+// The page shown is the current page: with a chart on a page of its own beside the Base page and
+// the Control Panel docked beside the pages, after Layout > Restore the Base page's tab clicked
+// makes the Base page current, and a run leaves it so: the Control Panel names it, and a new item
+// goes onto it.  Each page brought forward by its tab is current in turn.
+TEST(MainWindowLayout, TheShownPageStaysCurrentThroughARunAfterLayoutRestore) {
+    QTemporaryDir dir;
+    ZvMainWindow& w = window();
+    w.show();
+    QApplication::setActiveWindow(&w);
+    openDataset(fraxotest::copyRadialExample(dir.path()));
+    didodave::PlotPage* own = sendChartToOwnPage(w);
+    ASSERT_NE(own, nullptr);
+    didodave::PlotPage* base = w.plotModule()->basePage();
+    auto* panel = w.findChild<QDockWidget*>(QStringLiteral("ControlPanelDock"));
+    ASSERT_NE(panel, nullptr);
+    const auto inFront = [](didodave::PlotPage* page) {
+        return page->dock()->isVisible() && !page->dock()->visibleRegion().isEmpty();
+    };
+    // A page's tab clicked, as the user brings the page forward.
+    const auto clickTabOf = [&](didodave::PlotPage* page) {
+        for (QTabBar* bar : w.findChildren<QTabBar*>())
+            for (int i = 0; i < bar->count(); ++i)
+                if (bar->isVisible() && bar->tabText(i) == page->dock()->windowTitle())
+                    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(i).center());
+    };
+    for (const bool baseFirst : {false, true}) {
+        SCOPED_TRACE(baseFirst ? "the Base page shown before" : "the chart's page shown before");
+        if (baseFirst) clickTabOf(base);
+        ASSERT_TRUE(waitFor([&] { return inFront(baseFirst ? base : own); }, 3000));
+        w.splitDockWidget(base->dock(), panel, Qt::Horizontal);
+        panel->show();
+        ASSERT_TRUE(chooseLayoutRestore());
+        QCoreApplication::processEvents();
+        if (baseFirst) {
+            EXPECT_EQ(didodave::PlotModule::currentPlotPage(), base) << "the page in front after Layout > Restore";
+        }
+    }
+    clickTabOf(base);
+    ASSERT_TRUE(waitFor([&] { return inFront(base) && !inFront(own); }, 3000));
+    auto* title = w.plotModule()->controlPanel()->findChild<QLabel*>(QStringLiteral("panelTitle"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(didodave::PlotModule::currentPlotPage(), base);
+    EXPECT_EQ(title->text(), base->shortName());
+
+    ASSERT_TRUE(runFor(0.001));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(inFront(base) && !inFront(own));
+    EXPECT_EQ(didodave::PlotModule::currentPlotPage(), base);
+    EXPECT_EQ(title->text(), base->shortName());
+    // A new item, as the Control Panel's menu adds it, goes onto the page shown.
+    const auto onBase = base->plotItems().size(), onOwn = own->plotItems().size();
+    didodave::PlotItem* added = w.plotModule()->addPlotItem(
+        didodave::PlotItemRegistry::global_->find(QStringLiteral("PlotItemsFluidPressureHistory")), 0);
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(base->plotItems().size(), onBase + 1);
+    EXPECT_EQ(own->plotItems().size(), onOwn);
+    base->removePlotItem(added);
+    for (const auto& [page, other] : {std::pair{own, base}, std::pair{base, own}}) {
+        clickTabOf(page);
+        EXPECT_TRUE(waitFor([&] { return inFront(page) && !inFront(other); }, 3000));
+        EXPECT_EQ(didodave::PlotModule::currentPlotPage(), page);
+        EXPECT_EQ(title->text(), page->shortName());
+    }
+
+    w.plotModule()->basePage()->setActive();
+    delete own->dock();
+    w.plotModule()->markBaseUnchanged();
+    QApplication::setActiveWindow(nullptr);
+    // The run is not saved: the next test starts from a new dataset.
+    dialogs().clear();
+    trigger(w.newDatasetAction);
 }
 
 // A chart that the user sends onto a page of its own with its "Place" row in the Control Panel
@@ -3123,6 +3251,119 @@ TEST(Datasets, WhatTheMaterialFluidCurveStageAndTemplateDialogsChangeIsSavedOrAs
     dialogs().clear();
 }
 
+// What the batch steps window changes in the dataset's steps is unsaved work: a step added,
+// edited or deleted there marks the title, makes Quit ask, and is in the dataset once saved (and
+// so back when the dataset is opened again).  A step dialog cancelled, or saved as it opened,
+// and the window closed as it opened, leave the dataset unmarked.
+TEST(Datasets, WhatTheBatchWindowChangesInTheStepsIsUnsavedWorkUntilTheDatasetIsSaved) {
+    ZvMainWindow& w = window();
+    QAction* batchAction = w.findChild<QAction*>(QStringLiteral("batchAction"));
+    ASSERT_NE(batchAction, nullptr);
+    QAction* quit = actionNamed(QStringLiteral("&Quit"));
+    ASSERT_NE(quit, nullptr);
+    QTemporaryDir dir;
+    const QString radial = fraxotest::copyRadialExample(dir.path());
+    openDataset(radial);
+    ASSERT_EQ(currentDatasetPath, radial);
+    ASSERT_FALSE(w.isWindowModified());
+    const std::size_t before = w.modelManager()->batch().items.size();
+    // The window as Tools > Batch simulation... shows it (made anew after the window closed).
+    BatchSimulationItemsDlg* batchWindow = nullptr;
+    QTableView* view = nullptr;
+    const auto openBatchWindow = [&] {
+        trigger(batchAction);
+        batchWindow = w.modelManager()->batchDialog();
+        view = batchWindow != nullptr ? batchWindow->findChild<QTableView*>(QStringLiteral("batchSimulationTableView"))
+                                      : nullptr;
+        return view != nullptr && batchWindow->isVisible();
+    };
+    ASSERT_TRUE(openBatchWindow());
+    const auto button = [&](const char* name) { return batchWindow->findChild<QPushButton*>(QString::fromLatin1(name)); };
+    // The step dialog on the last row, as a double click opens it.
+    const auto editLast = [&] {
+        const int row = view->model()->rowCount() - 1;
+        const QPoint at = view->visualRect(view->model()->index(row, 0)).center();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+    };
+    const auto typeStep = [](const QString& name, const QString& time) {
+        return [name, time](BatchSimulationDlg& d) {
+            if (!name.isEmpty()) fraxotest::typeInto(d.findChild<QLineEdit*>(QStringLiteral("nameEdt")), name);
+            if (!time.isEmpty()) fraxotest::typeInto(d.findChild<QDoubleSpinBox*>(QStringLiteral("simTimeDsb")), time);
+            fraxotest::click(d.findChild<QPushButton*>(QStringLiteral("saveBt")));
+        };
+    };
+    const auto cancelStep = [](BatchSimulationDlg& d) { fraxotest::click(d.findChild<QPushButton*>(QStringLiteral("cancelBt"))); };
+    const QByteArray stepName = ">mystepx<";
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        bool marks;
+        double savedTime;  // of the step named mystepx in the saved dataset; 0: no such step
+    } cases[] = {
+        {"Add cancelled",
+         [&] {
+             whenModal<BatchSimulationDlg>(cancelStep);
+             fraxotest::click(button("addBt_2"));
+         },
+         false, 0.0},
+        {"a step added",
+         [&] {
+             whenModal<BatchSimulationDlg>(typeStep(QStringLiteral("mystepx"), QStringLiteral("0.003")));
+             fraxotest::click(button("addBt_2"));
+         },
+         true, 0.003},
+        {"the step saved as it opened", [&] { whenModal<BatchSimulationDlg>(typeStep({}, {})); editLast(); }, false, 0.003},
+        {"the step's time edited",
+         [&] {
+             whenModal<BatchSimulationDlg>(typeStep({}, QStringLiteral("0.004")));
+             editLast();
+         },
+         true, 0.004},
+        {"the step deleted",
+         [&] {
+             view->selectRow(view->model()->rowCount() - 1);
+             fraxotest::click(button("deleteBt_2"));
+         },
+         true, 0.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        // The window closed, as the user does before quitting.
+        fraxotest::click(button("okButton_2"));
+        ASSERT_FALSE(batchWindow->isVisible());
+        if (!c.marks) {
+            EXPECT_FALSE(w.isWindowModified()) << qPrintable(w.windowTitle());
+            ASSERT_TRUE(openBatchWindow());
+            continue;
+        }
+        EXPECT_TRUE(w.isWindowModified()) << qPrintable(w.windowTitle());
+        dialogs().clear();
+        dialogs().answerChoice(QStringLiteral("Cancel"));
+        EXPECT_FALSE(fraxotest::quitsTheLoop([quit] { quit->trigger(); }));
+        ASSERT_EQ(dialogs().asked().size(), 1u) << dialogs().transcript().toStdString();
+        EXPECT_EQ(dialogs().asked()[0].text, QStringLiteral("Save changes to the current project?"));
+        EXPECT_TRUE(w.isVisible()) << "Cancel keeps the program running";
+        trigger(w.saveDatasetAction);
+        EXPECT_FALSE(w.isWindowModified());
+        EXPECT_EQ(readAll(radial).contains(stepName), c.savedTime > 0.0);
+        // Opened again, the dataset has the steps that were saved.
+        openDataset(radial);
+        const auto& items = w.modelManager()->batch().items;
+        ASSERT_EQ(items.size(), before + (c.savedTime > 0.0 ? 1 : 0));
+        if (c.savedTime > 0.0) {
+            EXPECT_EQ(items.back().description, QStringLiteral("mystepx"));
+            EXPECT_DOUBLE_EQ(items.back().simulationTime, c.savedTime);
+        }
+        EXPECT_FALSE(w.isWindowModified()) << "opening the dataset is no change";
+        ASSERT_TRUE(openBatchWindow());
+    }
+    fraxotest::click(button("okButton_2"));
+    EXPECT_FALSE(w.isWindowModified()) << "the window closed as it opened";
+    dialogs().clear();
+}
+
 // Makes the tab pages that hold w current, as a user does before pressing it.
 void showPageOf(QWidget* w) {
     for (QWidget* child = w; child != nullptr && child->parentWidget() != nullptr; child = child->parentWidget())
@@ -3488,6 +3729,19 @@ TEST(SingleRun, HoveringOverTheRunningModelShowsTheValuesUnderThePointer) {
     delete base->dock();
 }
 
+// A copy of the radial example in dir whose pumping ends at 1.23456 ms, not on a round number:
+// its path, empty when it could not be written.
+QString writeShortPumpingRadial(const QTemporaryDir& dir) {
+    const QString path = dir.filePath(QStringLiteral("short.xml"));
+    QByteArray text = readAll(QStringLiteral(FRAXO_EXAMPLES_DIR "/radial-point-injection/radial.xml"));
+    const QByteArray end = "<item name=\"finish time\">0.01</item>";
+    if (text.count(end) != 1) return {};
+    text.replace(end, "<item name=\"finish time\">0.00123456</item>");
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size()) return {};
+    return path;
+}
+
 // The run dialog remembers the user's times and switches between its openings: these tests
 // start and end with nothing remembered, also when one fails, each in a folder of its own.
 class RunDialogMemory : public ::testing::Test {
@@ -3662,7 +3916,7 @@ TEST_F(RunDialogMemory, AContinuationOffersWhatIsLeftOfThePumpingAndTheSummaryFo
     });
     trigger(w.startSimulationAction);
     EXPECT_NEAR(offered, 0.01 - first, 1e-5);
-    // The run proposed goes to the pumping's end itself, not to the field's fifth decimal.
+    // The run proposed goes to the pumping's end itself, not to the digits the field shows.
     EXPECT_EQ(meaning, QStringLiteral("The time is how long the run lasts: the model has run %1 s and goes on to 0.01 s.")
                            .arg(QString::number(first, 'g', 6)));
 
@@ -3694,23 +3948,15 @@ TEST_F(RunDialogMemory, AContinuationOffersWhatIsLeftOfThePumpingAndTheSummaryFo
     EXPECT_TRUE(summary->text().contains(QStringLiteral("none yet"))) << summary->text().toStdString();
 }
 
-// A run proposed to the end of a pumping schedule that does not end on the time field's fifth
-// decimal reaches that end; after it the dialog proposes a run as long as the schedule and
+// A run proposed to the end of a pumping schedule that does not end on a round number reaches
+// that end; after it the dialog proposes a run as long as the schedule and
 // says the pumping has ended, and a run of zero time stays one it may start.
 TEST_F(RunDialogMemory, TheProposedRunReachesThePumpingsEndAndNoneAfterItIsZero) {
     ZvMainWindow& w = window();
     Kernel& kernel = *w.kernel();
     // The radial example pumping until 1.23456 ms.
-    const QString path = dir.filePath(QStringLiteral("short.xml"));
-    QByteArray text = readAll(QStringLiteral(FRAXO_EXAMPLES_DIR "/radial-point-injection/radial.xml"));
-    const QByteArray end = "<item name=\"finish time\">0.01</item>";
-    ASSERT_EQ(text.count(end), 1);
-    text.replace(end, "<item name=\"finish time\">0.00123456</item>");
-    {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(text);
-    }
+    const QString path = writeShortPumpingRadial(dir);
+    ASSERT_FALSE(path.isEmpty());
     openDataset(path);
     ASSERT_EQ(currentDatasetPath, path);
 
@@ -3748,18 +3994,96 @@ TEST_F(RunDialogMemory, TheProposedRunReachesThePumpingsEndAndNoneAfterItIsZero)
     const QMetaObject::Connection c =
         QObject::connect(w.modelManager(), &ModelManager::runFinished, &w, [&](const QString&) { finished = true; });
     Shown shown = start(true);
-    EXPECT_DOUBLE_EQ(shown.value, 0.00123) << "the field shows five decimals";
+    EXPECT_DOUBLE_EQ(shown.value, 0.00123456) << "the field holds the schedule's end";
     ASSERT_TRUE(waitFor([&] { return finished; }, 120000));
     QObject::disconnect(c);
     EXPECT_GE(kernel.simulationTime(), 0.00123456 * (1.0 - 1e-12)) << "the run reached the pumping's end";
     EXPECT_LT(kernel.simulationTime(), 0.00123456 * 1.05);
 
     shown = start(false);
-    EXPECT_DOUBLE_EQ(shown.value, 0.00123) << "as long again as the schedule, not 100 s nor nothing";
+    EXPECT_DOUBLE_EQ(shown.value, 0.00123456) << "as long again as the schedule, not 100 s nor nothing";
     EXPECT_TRUE(shown.meaning.endsWith(QStringLiteral("The pumping ended at 0.00123456 s: nothing more is injected.")))
         << shown.meaning.toStdString();
     EXPECT_EQ(shown.afterZero, 0.0) << "the field shows what was typed";
     EXPECT_TRUE(shown.okAfterZero) << "a run of zero time may be started: it cycles nothing";
+}
+
+// In oil-field units the run time is in minutes, which a short schedule's end needs many digits
+// for: the field shows the proposed end to six digits and the run reaches the schedule's end
+// itself, a run of a few milliseconds can be typed, and the dialog, the model summary and the
+// status bar all give the time in minutes.
+TEST_F(RunDialogMemory, InOilFieldUnitsTheFieldHoldsShortRunsAndEveryTextSaysMinutes) {
+    ZvMainWindow& w = window();
+    Kernel& kernel = *w.kernel();
+    // The radial example pumping until 1.23456 ms, opened and switched to oil-field units.
+    const QString path = writeShortPumpingRadial(dir);
+    ASSERT_FALSE(path.isEmpty());
+    openDataset(path);
+    ASSERT_EQ(currentDatasetPath, path);
+    QCheckBox* units = w.setupPage()->form().useFieldUnitsChk;
+    w.setupPage()->form().mainTab->setCurrentIndex(0);
+    fraxotest::click(units);
+    ASSERT_TRUE(units->isChecked());
+
+    struct Shown {
+        QString label, text, meaning;
+        double typedValue = -1.0;
+        double time = -1.0;  // the run's, in seconds
+    };
+    // Opens the dialog from Start, reads it, types typed (when not empty) and presses OK.
+    const auto start = [&w](const QString& typed) {
+        auto shown = std::make_shared<Shown>();
+        whenModal<RunModelDlg>([shown, typed](RunModelDlg& d) {
+            auto* time = d.findChild<QDoubleSpinBox*>(QStringLiteral("timeDsb"));
+            shown->label = d.findChild<QLabel*>(QStringLiteral("timeLbl"))->text();
+            shown->text = time->text();
+            if (!typed.isEmpty()) {
+                time->setFocus();
+                time->selectAll();
+                QTest::keyClicks(time, typed);
+                shown->typedValue = time->value();
+            }
+            shown->meaning = d.findChild<QLabel*>(QStringLiteral("timeMeaningLbl"))->text();
+            QTest::mouseClick(d.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Ok),
+                              Qt::LeftButton);
+            shown->time = d.time();
+        });
+        trigger(w.startSimulationAction);
+        return *shown;
+    };
+    bool finished = false;
+    const QMetaObject::Connection c =
+        QObject::connect(w.modelManager(), &ModelManager::runFinished, &w, [&](const QString&) { finished = true; });
+    const Shown proposed = start(QString());
+    EXPECT_EQ(proposed.label, QStringLiteral("Simulation Time in minutes: "));
+    EXPECT_EQ(proposed.text, QStringLiteral("0.000020576")) << "the schedule's end, 1.23456 ms, to six digits";
+    EXPECT_DOUBLE_EQ(proposed.time, 0.00123456) << "the run goes to the schedule's end itself";
+    ASSERT_TRUE(waitFor([&] { return finished; }, 120000));
+    const double first = kernel.simulationTime();
+    EXPECT_GE(first, 0.00123456 * (1.0 - 1e-12));
+    EXPECT_LT(first, 0.00123456 * 1.05);
+    const QString minutes = QString::number(first / 60.0, 'g', 6);
+    auto* summary = w.findChild<QLabel*>(QStringLiteral("modelSummaryLbl"));
+    ASSERT_NE(summary, nullptr);
+    EXPECT_TRUE(summary->text().contains(minutes + QStringLiteral(" min simulated"))) << summary->text().toStdString();
+    EXPECT_TRUE(summary->text().contains(QStringLiteral("ended at ") + minutes + QStringLiteral(" min")))
+        << summary->text().toStdString();
+    EXPECT_TRUE(w.statusBar()->currentMessage().startsWith(QStringLiteral("Simulation ended at ") + minutes +
+                                                           QStringLiteral(" min")))
+        << w.statusBar()->currentMessage().toStdString();
+
+    // A continuation of 2 ms, typed in minutes to the digit the user gives.
+    finished = false;
+    const Shown typed = start(QStringLiteral("0.0000333"));
+    EXPECT_DOUBLE_EQ(typed.typedValue, 0.0000333);
+    EXPECT_TRUE(typed.meaning.contains(QStringLiteral(" min"))) << typed.meaning.toStdString();
+    EXPECT_NEAR(typed.time, 0.0000333 * 60.0, 1e-15);
+    ASSERT_TRUE(waitFor([&] { return finished; }, 120000));
+    QObject::disconnect(c);
+    EXPECT_GE(kernel.simulationTime(), (first + 0.0000333 * 60.0) * (1.0 - 1e-12));
+    EXPECT_LT(kernel.simulationTime(), (first + 0.0000333 * 60.0) * 1.05);
+    trigger(w.newDatasetAction);
+    EXPECT_FALSE(units->isChecked()) << "a new dataset is metric";
 }
 
 // A time of 0 is a run like any other: typed and cancelled, it is proposed again; accepted on a

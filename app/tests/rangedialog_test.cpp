@@ -14,6 +14,7 @@
 #include "gravik005_64/attributewidgetbox.h"
 #include "gravik005_64/guirangeelement.h"
 #include "plendor005_64/attributewidget.h"
+#include "plendor005_64/cutplaneobject.h"
 #include "plendor005_64/plotitemrange.h"
 #include "plendor005_64/range.h"
 
@@ -43,6 +44,7 @@
 
 namespace rangedialog_test {
 
+using didodave::CutPlaneObject;
 using didodave::DVectEdit;
 using didodave::GuiRangeElement;
 using didodave::GuiRangeElementRegistry;
@@ -488,6 +490,38 @@ TEST_F(RangeEditor, BoxEditedThroughItsFieldsAndAcceptedRestrictsTheItem) {
     EXPECT_EQ(module->rangeDialog(), nullptr);
     ASSERT_EQ(range->getNumberOfElements(), 1);
     EXPECT_EQ(drawnDots(), 6);
+}
+
+// The preview's outline of a box is an editing aid: a wedge that cuts away a quarter of the page
+// leaves it whole (the dots the wedge takes away go), as it is on a page without a cut.
+TEST_F(RangeEditor, TheBoxOutlineOfThePreviewIsNotCutByAWedge) {
+    item->getRange()->addElement(box(DVect(1, 1, -1), DVect(3, 3, 1)));
+    item->requestRegeneration();
+    page->legend()->setShow(false);  // the view takes the whole page
+    page->getView().setRadius(2.0);
+    RangeDialog* dialog = openFromList();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(page->displayTargetActive());
+    // The outline's green pixels on the page.
+    const auto outlinePixels = [this] {
+        const QImage image = page->grabFramebuffer();
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c(image.pixel(x, y));
+                if (c.green() > 100 && c.red() < 60 && c.blue() < 60) ++count;
+            }
+        return count;
+    };
+    const int whole = outlinePixels();
+    ASSERT_GT(whole, 100);
+    // A wedge through the box's middle that keeps all but the quarter x > 2, y > 2.
+    CutPlaneObject* wedge = module->addCutPlane(didodave::CutPlaneRegistry::global_->find(QStringLiteral("Wedge")));
+    ASSERT_NE(wedge, nullptr);
+    wedge->setOrigin(DVect(2, 2, 0));
+    page->setCurrentInteractiveTarget(nullptr);
+    EXPECT_GE(outlinePixels(), whole - whole / 50) << "the outline is cut";
+    page->removeCutPlane(wedge);
 }
 
 TEST_F(RangeEditor, CancelPutsTheRangeBack) {

@@ -12,6 +12,8 @@
 #include "framework/src/legend.h"
 #include "framework/src/plotmodule.h"
 #include "framework/src/plotpage.h"
+#include "lattice/sketch/plotitemsketchmodel.h"
+#include "plendor005_64/legendbase.h"
 #include "setup/scrollingtabwidget.h"
 #include "setup/zvgui.h"
 
@@ -20,6 +22,7 @@
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QDockWidget>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QScreen>
@@ -28,6 +31,9 @@
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QWindow>
+
+#include <cmath>
+#include <vector>
 
 namespace screenfit_test {
 
@@ -144,6 +150,27 @@ double colourShare(const QImage& image, const QRect& r) {
     return all == 0 ? 0.0 : double(coloured) / all;
 }
 
+// The heights (in rows) of the first count runs of rows that hold dark ink inside r, from its
+// top: lines of text.  Rows dark over most of r's width (the frame, a rule) end a run and are
+// no text.
+std::vector<int> inkBlockHeights(const QImage& image, const QRect& r, std::size_t count) {
+    std::vector<int> heights;
+    const QRect inner = r.adjusted(r.width() / 20, 0, -r.width() / 20, 0) & image.rect();
+    int run = 0;
+    for (int y = inner.top(); y <= inner.bottom() && heights.size() < count; ++y) {
+        int dark = 0;
+        for (int x = inner.left(); x <= inner.right(); ++x) dark += QColor(image.pixel(x, y)).lightness() < 100 ? 1 : 0;
+        const bool text = dark > 0 && dark < inner.width() * 6 / 10;
+        if (text) {
+            ++run;
+        } else if (run > 0) {
+            heights.push_back(run);
+            run = 0;
+        }
+    }
+    return heights;
+}
+
 TEST(ScreenFit, TheFirstStartFitsTheScreenWithEverySetUpControlInReachAndTheLegendDrawn) {
     ZvMainWindow& w = window();
     QTemporaryDir dir;
@@ -209,6 +236,23 @@ TEST(ScreenFit, TheFirstStartFitsTheScreenWithEverySetUpControlInReachAndTheLege
     const QRect foot(QPoint(inPixels.left() + inPixels.width() / 10, inPixels.top() + inPixels.height() * 3 / 4),
                      QSize(inPixels.width() * 8 / 10, inPixels.height() / 5));
     EXPECT_EQ(colourShare(picture, foot), 0.0) << "the model shows in the legend's foot " << qPrintable(text(foot));
+    // The title lines (the program's name, the copyright) and the view's label of the origin
+    // scale with the screen: in the screen's pixels they are no lower than the legend's entries
+    // may be at least, a capital of the entries' face at that height for the title lines.
+    const int least = int(std::lround(didodave::LegendText::kEntryMinimumPixels * ratio));
+    QFont entryFace(QStringLiteral("DejaVu Sans"));
+    entryFace.setPixelSize(least);
+    const double capital = QFontMetricsF(entryFace).capHeight();
+    const std::vector<int> titles = inkBlockHeights(picture, inPixels, 2);
+    ASSERT_EQ(titles.size(), 2u) << "the title lines in the legend's box " << qPrintable(text(inPixels));
+    EXPECT_GE(titles[0], 0.9 * capital) << "the program's name";
+    EXPECT_GE(titles[1], 0.9 * capital) << "the copyright line";
+    plotitems::PlotItemSketchModel* sketch = nullptr;
+    for (didodave::PlotItem* item : base->plotItems())
+        if (auto* s = qobject_cast<plotitems::PlotItemSketchModel*>(item)) sketch = s;
+    ASSERT_NE(sketch, nullptr);
+    ASSERT_EQ(sketch->drawnTextBoxes().size(), 1u);
+    EXPECT_GE(sketch->drawnTextBoxes()[0].height(), least) << "the origin's label";
     shootForTheScript(base, QStringLiteral("plot-page-base"));
 }
 

@@ -408,6 +408,9 @@ bool Kernel::applyResetLattice(bool oilFieldUnits, const ResetLattice& changes, 
         if (changes.reinstallStrengthOnSlippingJoints)
             messages << QStringLiteral("Restored strength on slipping joints %1 springs")
                             .arg(global->restoreSlippedJointStrength());
+        // A reset that switches aperture change off says so: apertures then stay as they are.
+        if (global->allowApertureChange() && !changes.allowApertureChange)
+            messages << QStringLiteral("Aperture change switched off");
         global->setAllowApertureChange(changes.allowApertureChange);
         if (changes.allowApertureChange) log(QStringLiteral("Aperture change is allowed"));
         global->setMicroseismicityActive(changes.toggleMicroseismicity);

@@ -39,22 +39,6 @@ int DialogService::choose(QMessageBox::Icon icon, QWidget* parent, const QString
 
 namespace {
 
-// The extension a name filter's first plain pattern gives ("Fraxo v3.0 (*.csv)" gives "csv");
-// empty for a filter without one ("All Files (*)").
-QString filterExtension(const QString& nameFilter) {
-    const qsizetype open = nameFilter.lastIndexOf(QLatin1Char('('));
-    const qsizetype close = nameFilter.lastIndexOf(QLatin1Char(')'));
-    const QString patterns = open >= 0 && close > open ? nameFilter.mid(open + 1, close - open - 1) : nameFilter;
-    for (const QString& pattern : patterns.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        if (!pattern.startsWith(QLatin1String("*."))) continue;
-        const QString extension = pattern.mid(2);
-        if (!extension.isEmpty() && !extension.contains(QLatin1Char('*')) && !extension.contains(QLatin1Char('?')) &&
-            !extension.contains(QLatin1Char('[')))
-            return extension;
-    }
-    return {};
-}
-
 // Qt's own file dialog (never the desktop's), run at a size that shows the files' names, sizes,
 // types and dates whole: its own default is too narrow for its columns.  The chosen files,
 // empty when the user cancelled.
@@ -148,6 +132,20 @@ QMessageBox::StandardButton critical(QWidget* parent, const QString& title, cons
                                      QMessageBox::StandardButtons buttons) {
     return DialogService::instance().message(QMessageBox::Critical, parent, title, text, buttons,
                                              QMessageBox::NoButton);
+}
+
+QString filterExtension(const QString& nameFilter) {
+    const qsizetype open = nameFilter.lastIndexOf(QLatin1Char('('));
+    const qsizetype close = nameFilter.lastIndexOf(QLatin1Char(')'));
+    const QString patterns = open >= 0 && close > open ? nameFilter.mid(open + 1, close - open - 1) : nameFilter;
+    for (const QString& pattern : patterns.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (!pattern.startsWith(QLatin1String("*."))) continue;
+        const QString extension = pattern.mid(2);
+        if (!extension.isEmpty() && !extension.contains(QLatin1Char('*')) && !extension.contains(QLatin1Char('?')) &&
+            !extension.contains(QLatin1Char('[')))
+            return extension;
+    }
+    return {};
 }
 
 } // namespace didodave

@@ -59,4 +59,9 @@ QMessageBox::StandardButton warning(QWidget* parent, const QString& title, const
 QMessageBox::StandardButton critical(QWidget* parent, const QString& title, const QString& text,
                                      QMessageBox::StandardButtons buttons = QMessageBox::Ok);
 
+// The extension a name filter's first plain pattern gives ("Fraxo v3.0 (*.csv)" gives "csv");
+// empty for a filter without one ("All Files (*)").  The save dialogs add it to a name typed
+// without an extension.
+QString filterExtension(const QString& nameFilter);
+
 } // namespace didodave

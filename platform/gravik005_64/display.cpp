@@ -291,6 +291,7 @@ void Display::render(RenderTarget& target, const QSize& size) {
     }
     if (!displayTargetActive()) renderSections(target);
     target.setClipRegion({});
+    if (displayTargetActive()) displayTarget_->renderUncut(target);
     renderGuides(target);
 }
 
@@ -372,9 +373,15 @@ void Display::paintGL() {
     painter.beginNativePainting();
     target_.setOnScreen(true);
     target_.setSketchMode(sketching());
+    target_.setPixelRatio(devicePixelRatioF());
     target_.pushAll();
     render(target_, size);
-    if (InteractiveTarget* t = interactiveTarget()) t->interactiveRender(&target_);
+    if (InteractiveTarget* t = interactiveTarget()) {
+        // What the mouse's target draws (a selected cut's faces and handle, a tool's marks) is
+        // an aid to editing the page: drawn over the items, never hidden inside them.
+        glClear(GL_DEPTH_BUFFER_BIT);
+        t->interactiveRender(&target_);
+    }
     target_.popAll();
     painter.endNativePainting();
     // The overlays are laid out in the widget's own pixels, which the painter scales to the
@@ -440,6 +447,8 @@ bool Display::renderOffscreen(const QSize& size, const std::function<void(QOpenG
     if (!fbo.isValid() || !fbo.bind()) return false;
     target_.pushAll();
     target_.setOnScreen(false);
+    // An image's pixels are its own: sizes in pixels are taken as they are.
+    target_.setPixelRatio(1.0);
     restore.fbo = &fbo;
     draw(fbo);
     return true;

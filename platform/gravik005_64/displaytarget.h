@@ -32,6 +32,9 @@ public:
     // Whether the display draws the target instead of its items.
     virtual bool isActive() const = 0;
     virtual void render(RenderTarget& target) = 0;
+    // What the target draws whole, after render and without the page's cuts and clip boxes:
+    // editing aids (a range's outlines); nothing by default.
+    virtual void renderUncut(RenderTarget& target) {}
     // The box of what the target draws (empty when inactive).
     virtual kavoro::Cube<double> getExtent() = 0;
     // The target's legend lines; nothing by default.

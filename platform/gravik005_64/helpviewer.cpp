@@ -22,12 +22,15 @@
 #include <QTextBrowser>
 #include <QTextCursor>
 #include <QTextFragment>
+#include <QTextFrame>
+#include <QTextList>
 #include <QTextDocument>
 #include <QToolButton>
 #include <QUrl>
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <vector>
 
 namespace didodave::win32 {
@@ -233,12 +236,28 @@ public:
             .toUtf8();
     }
 
-    // Pictures wider than the page's room are drawn at its width, their height in proportion,
-    // so that the page never scrolls sideways for a picture; the others at their own size.  The
-    // room leaves out the vertical scroll bar, shown or not, so that it stays the same while
-    // the page's length decides whether the bar shows.
+    // How far the block's lines are indented from the page's left and right edges: its own
+    // margins and indent, its list's indent and those of the frames around it (a picture in a
+    // step of a numbered list starts at the list's indent).
+    qreal blockIndent(const QTextBlock& block) const {
+        const QTextBlockFormat format = block.blockFormat();
+        qreal indent = format.leftMargin() + format.rightMargin() + format.indent() * document()->indentWidth() +
+                       std::max<qreal>(0.0, format.textIndent());
+        if (const QTextList* list = block.textList()) indent += list->format().indent() * document()->indentWidth();
+        for (QTextFrame* frame = document()->frameAt(block.position());
+             frame != nullptr && frame != document()->rootFrame(); frame = frame->parentFrame()) {
+            const QTextFrameFormat f = frame->frameFormat();
+            indent += f.leftMargin() + f.rightMargin() + 2.0 * (f.padding() + f.border());
+        }
+        return indent;
+    }
+
+    // Pictures wider than the room their line has are drawn at its width, their height in
+    // proportion, so that the page never scrolls sideways for a picture; the others at their
+    // own size.  The room leaves out the vertical scroll bar, shown or not, so that it stays the
+    // same while the page's length decides whether the bar shows, and the line's indent.
     void fitPictures() {
-        const qreal room = contentsRect().width() - verticalScrollBar()->sizeHint().width() - 2.0 * document()->documentMargin();
+        const qreal page = contentsRect().width() - verticalScrollBar()->sizeHint().width() - 2.0 * document()->documentMargin();
         struct Change {
             int position, length;
             QTextImageFormat format;
@@ -248,6 +267,7 @@ public:
             for (auto it = block.begin(); !it.atEnd(); ++it) {
                 const QTextFragment fragment = it.fragment();
                 if (!fragment.charFormat().isImageFormat()) continue;
+                const qreal room = std::floor(page - blockIndent(block));
                 QTextImageFormat format = fragment.charFormat().toImageFormat();
                 const QSizeF natural = pictureSize(format.name());
                 if (natural.isEmpty()) continue;

@@ -27,10 +27,11 @@ void PlotItemRange::setRangePlotItemData(const QVariant& data) {
 void PlotItemRange::build(DisplayItem& display) {
     picked_.clear();
     selected_ = 0;
+    outlines_.clear();
     if (range_.isNull()) return;
     for (int i = 0; i < range_->getNumberOfElements(); ++i) {
         const ItemRangeElement* e = range_->getElement(i);
-        if (e != nullptr) e->outline(display, e->isNot() ? QColor(200, 0, 0) : QColor(0, 140, 0));
+        if (e != nullptr) e->outline(outlines_, e->isNot() ? QColor(200, 0, 0) : QColor(0, 140, 0));
     }
     display.setPointSize(6.0);
     const RangeReadClaim claim(range_.data());
@@ -45,6 +46,12 @@ void PlotItemRange::build(DisplayItem& display) {
             display.addPoint(p, QColor(200, 200, 200));
         }
     }
+}
+
+void PlotItemRange::renderOutlines(RenderTarget& target) {
+    if (!getActive()) return;
+    regenerateIfNeeded();
+    outlines_.draw(target, getAlpha());
 }
 
 void PlotItemRange::renderCaption(QPainter& painter, LegendBase& legend) {

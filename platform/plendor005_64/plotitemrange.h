@@ -36,12 +36,17 @@ public:
 
     void renderCaption(QPainter& painter, LegendBase& legend) override;
     QStringList processMouseOver(int objectNumber) const override;
+    // The elements' outlines of the last build, drawn apart from the objects: they are an
+    // editing aid, which the page draws whole, outside its cuts.
+    void renderOutlines(RenderTarget& target);
+    const DisplayItem& outlines() const { return outlines_; }
 
 protected:
     void build(DisplayItem& display) override;
 
 private:
     QPointer<Range> range_;
+    DisplayItem outlines_;
     QList<kavoro::DVect> candidates_;
     QList<int> picked_;  // candidate index of each pick point
     int selected_ = 0;

@@ -92,6 +92,10 @@ public:
     // True while the target draws a quick sketch of the page (outlines in place of the
     // items' primitives) as the user turns the view; files and images are never sketched.
     virtual bool getSketchMode() const { return false; }
+    // The target's pixels per pixel of the page's own layout: 2 for the window of a page on a
+    // screen at double scale, 1 for images and files.  Sizes given in pixels (a label's text)
+    // are multiplied by it, so that they keep their size on the screen.
+    virtual double getPixelRatio() const { return 1.0; }
 
     // ---- clipping ----
     // From now on only what lies inside every half-space is drawn (an empty region clips

@@ -34,6 +34,8 @@ public:
     }
     void setOnScreen(bool on) { onScreen_ = on; }
     void setSketchMode(bool on) { sketchMode_ = on; }
+    // The window's device pixels per layout pixel (the screen's scale); 1 off screen.
+    void setPixelRatio(double ratio) { pixelRatio_ = ratio > 0.0 ? ratio : 1.0; }
     // Picking pass: beginFrame clears to colour 0 and switches off what would mix colours
     // (blending, dithering, smoothing), and colours are drawn opaque whatever the target's
     // opacity.  readPickingPass keeps what the pass drew in the window of that size (call it
@@ -64,6 +66,7 @@ public:
     const View* getView() const override { return view_; }
     kavoro::Cube<double> getModelExtent() const override { return extent_; }
     bool getSketchMode() const override { return sketchMode_; }
+    double getPixelRatio() const override { return pixelRatio_; }
     bool getPickingMode() const override { return picking_; }
     QList<unsigned> getPIndices(const QPoint& point, int radius) override;
 
@@ -86,6 +89,7 @@ private:
     QRect port_{0, 0, 1, 1};
     bool onScreen_ = true;
     bool sketchMode_ = false;
+    double pixelRatio_ = 1.0;
     bool picking_ = false;
     std::vector<unsigned char> pickBuffer_;  // RGBA rows of the last picking pass, bottom row first
     QSize pickWindow_;

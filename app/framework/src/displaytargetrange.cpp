@@ -31,6 +31,10 @@ void DisplayTargetRange::render(RenderTarget& target) {
     item_->render(target);
 }
 
+void DisplayTargetRange::renderUncut(RenderTarget& target) {
+    if (isActive()) item_->renderOutlines(target);
+}
+
 kavoro::Cube<double> DisplayTargetRange::getExtent() {
     return isActive() ? item_->getExtent() : kavoro::Cube<double>();
 }

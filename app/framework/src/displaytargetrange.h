@@ -34,6 +34,8 @@ public:
     // ---- DisplayTarget: shown while the plot toggle is on and the plot item exists ----
     bool isActive() const override;
     void render(RenderTarget& target) override;
+    // The range's outlines, which no cut or clip box hides.
+    void renderUncut(RenderTarget& target) override;
     kavoro::Cube<double> getExtent() override;
     void renderCaption(QPainter& painter, LegendBase& legend) override;
     unsigned renderPicking(RenderTarget& target, unsigned first) override;

@@ -112,16 +112,15 @@ private:
     bool restore_ = true;
 };
 
-// Whether the user goes on with a project file in folder: asked only when the folder is protected.
-bool acceptProtectedDirectory(QWidget* parent, const QString& folder) {
+} // namespace
+
+bool KavoroMainWindow::acceptProtectedDirectory(QWidget* parent, const QString& folder) {
     if (!kavoro::isDirectoryProtected(QDir(folder), QString())) return true;
     return warning(parent, Application::getDialogTitle(),
                    QStringLiteral("This is a protected directory!\nWriting to this location may fail,\nor you may "
                                   "overwrite valuable data."),
                    QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel) == QMessageBox::Ok;
 }
-
-} // namespace
 
 KavoroMainWindow::KavoroMainWindow(const QString& engineName, int majorVersion, int minorVersion,
                                    const QString& modificationListPath, const QStringList& arguments, QWidget* parent)

@@ -47,6 +47,10 @@ public:
 
     // The one main window, while it exists.
     static KavoroMainWindow* instance() { return instance_; }
+    // Whether the user goes on with a project in folder: a folder the user cannot write (or one
+    // of the system's or the program's) is asked about first, since saves there may fail; any
+    // other goes on without a question.
+    static bool acceptProtectedDirectory(QWidget* parent, const QString& folder);
 
     virtual QMenu* fileMenu() const { return fileMenu_; }
     virtual QMenu* newItemMenu() const { return newItemMenu_; }

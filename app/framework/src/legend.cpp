@@ -504,14 +504,35 @@ QSize Legend::contentSize() const {
     return QSize(std::max(right, centredWidth_ + 2 * frame), contentBottom_);
 }
 
+namespace {
+
+// The title lines stay readable in a narrow legend, as its entries do: the program's name a
+// little higher than an entry, the copyright line as high.  The legend is laid out in the page's
+// own pixels, which a screen at double scale draws twice as large.
+constexpr int kHeadingMinimumPixels = LegendText::kEntryMinimumPixels + 2;
+
+// The font made smaller where the text would be wider than room (pixels).
+QFont fittedTo(QFont font, const QString& text, int room) {
+    const int wide = QFontMetrics(font).horizontalAdvance(text);
+    if (room > 0 && wide > room && font.pixelSize() > 1) font.setPixelSize(std::max(1, font.pixelSize() * room / wide));
+    return font;
+}
+
+} // namespace
+
 void Legend::renderHeadingAndCopyright(QPainter& painter) {
-    // Fonts follow the reference width; the lines are centred in the legend's actual width.
+    // Fonts follow the reference width; the lines are centred in the legend's actual width.  A
+    // shown legend grows to hold them; without it they keep to the quarter of the page they have.
     const int w = extent_.width(), reference = reference_.width();
+    const auto fontOf = [&](TextRole role, int referenceWidth, int least, const QString& text) {
+        const QFont f = texts_[role].font(referenceWidth, least);
+        return show_ ? f : fittedTo(f, text, w);
+    };
     keepVisible(painter, Heading);
     {
-        const QFont font = texts_[Heading].font(reference - 50);
-        const QFontMetrics m(font);
         const QString text = headingText();
+        const QFont font = fontOf(Heading, reference - 50, kHeadingMinimumPixels, text);
+        const QFontMetrics m(font);
         centredWidth_ = std::max(centredWidth_, m.horizontalAdvance(text));
         // The tallest glyph of the heading and the frame's top line both stay clear of each other.
         const int top = std::max(m.ascent(), -m.boundingRect(text).top());
@@ -522,11 +543,11 @@ void Legend::renderHeadingAndCopyright(QPainter& painter) {
     }
     keepVisible(painter, Copyright);
     {
-        const QFont font = texts_[Copyright].font(reference);
+        const QString text = copyrightText();
+        const QFont font = fontOf(Copyright, reference, LegendText::kEntryMinimumPixels, text);
         const QFontMetrics m(font);
         painter.setFont(font);
         cursorY_ += m.ascent() + m.leading();
-        const QString text = copyrightText();
         centredWidth_ = std::max(centredWidth_, m.horizontalAdvance(text));
         painter.drawText(std::max(0, w / 2 - m.horizontalAdvance(text) / 2), cursorY_, text);
         cursorY_ += m.height() / 2;

@@ -429,12 +429,30 @@ PlotPage* PlotModule::createPlotPage(quint32 number, const QString& fileName, bo
     connect(page, &Display::plotItemsChanged, this, [this, page] { watchChartPlaces(page); });
     page->setActive();
     // The page whose tab comes to the front in place of the current page becomes the current
-    // one: the control panel shows it and new items go to it.  Made last, so that the control
-    // panel knows the page before it can become current.
+    // one: the control panel shows it, the picture export writes it and new items go to it.
+    // Whichever of the two pages hears of the change first, the page in front ends current.
+    // Made last, so that the control panel knows the page before it can become current.
     if (page->dock() != nullptr && mainWindow != nullptr) {
         connect(page->dock(), &QDockWidget::visibilityChanged, page, [this, page, mainWindow](bool visible) {
+            if (restoring_) return;
             PlotPage* current = PlotPage::current();
-            if (!visible || restoring_ || current == page) return;
+            if (!visible) {
+                // Looked at once the change is over: a page being made is known to the control
+                // panel by then, and a page made current meanwhile stays so.
+                if (current != page) return;
+                QTimer::singleShot(0, page, [this, page, mainWindow] {
+                    if (restoring_ || PlotPage::current() != page || page->dock() == nullptr || page->dock()->isVisible())
+                        return;
+                    for (QDockWidget* other : mainWindow->tabifiedDockWidgets(page->dock()))
+                        for (PlotPage* shown : PlotPage::registry())
+                            if (shown != page && shown->dock() == other && other->isVisible()) {
+                                shown->setActive();
+                                return;
+                            }
+                });
+                return;
+            }
+            if (current == page) return;
             if (current == nullptr || !current->isVisible() || current->dock() == nullptr ||
                 mainWindow->tabifiedDockWidgets(page->dock()).contains(current->dock()))
                 page->setActive();

@@ -134,8 +134,10 @@ void PlotItemMaterialProp::build(didodave::DisplayItem& display) {
     contour_->resetData();
     display.setPointSize(kMaterialPropPointSize);
     ModelRead read;
-    if (read.begin()) {
-        fieldUnits_ = read.fieldUnits;
+    const bool readable = read.begin();
+    // The caption names the description's units also before a model exists.
+    fieldUnits_ = read.fieldUnits;
+    if (readable) {
         const ILattice* lattice = read.global->L();
         const int count = lattice != nullptr ? lattice->getNodeCount() : 0;
         const bool seams = plotSeam_->toBool(), others = plotMaterial_->toBool(),

@@ -113,8 +113,10 @@ void PlotItemMaterialSpacialVar::build(didodave::DisplayItem& display) {
     contour_->resetData();
     display.setPointSize(kMaterialSpacialVarPointSize);
     ModelRead read;
-    if (read.begin()) {
-        fieldUnits_ = read.fieldUnits;
+    const bool readable = read.begin();
+    // The caption names the description's units also before a model exists.
+    fieldUnits_ = read.fieldUnits;
+    if (readable) {
         const ILattice* lattice = read.global->L();
         const int count = lattice != nullptr ? lattice->getSpringCount() : 0;
         const int property = contourBy_->toInt();

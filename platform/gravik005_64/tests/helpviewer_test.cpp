@@ -21,10 +21,14 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFragment>
+#include <QTextLine>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QUrl>
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 #include <unistd.h>
 
@@ -106,6 +110,47 @@ TEST(HelpViewer, PicturesBeyondThePagesBoundAreShownAsTheirNames) {
     // The names stand in the page as pictures of their text.
     const QImage named = namedHelpPicture(QStringLiteral("images/large5.png"));
     EXPECT_GT(named.width(), named.height());
+    closeViewer(viewer);
+}
+
+// A picture wider than the page, in a step of a numbered list as the guides' worked examples put
+// their pictures, is drawn within the width its line has beside the list's indent: the page in
+// a viewer of 900 pixels does not scroll sideways, and the picture reaches no further than the
+// viewport's right edge.  Outside a list the same picture takes the page's whole room.
+TEST(HelpViewer, AWidePictureInAListStepFitsBesideTheListsIndent) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("images")));
+    QImage wide(1400, 300, QImage::Format_RGB32);
+    wide.fill(QColor(20, 120, 200));
+    ASSERT_TRUE(wide.save(dir.filePath(QStringLiteral("images/wide.png"))));
+    ASSERT_TRUE(writeFile(dir.filePath(QStringLiteral("steps.md")),
+                          "# Steps\n\n1. The first step.\n2. The second step, with its picture:\n\n"
+                          "   ![the dialog](images/wide.png)\n\n3. The third step.\n\n"
+                          "![the dialog again](images/wide.png)\n"));
+    QTextBrowser* viewer = show(dir.filePath(QStringLiteral("steps.md")), "steps");
+    ASSERT_NE(viewer, nullptr);
+    QCoreApplication::processEvents();
+    QTextDocument& document = *viewer->document();
+    document.documentLayout()->documentSize();
+    // Each picture's left and right edges on the page, in document order.
+    std::vector<std::pair<qreal, qreal>> edges;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.charFormat().isImageFormat()) continue;
+            const QRectF box = document.documentLayout()->blockBoundingRect(block);
+            const int at = fragment.position() - block.position();
+            const QTextLine line = block.layout()->lineForTextPosition(at);
+            ASSERT_TRUE(line.isValid());
+            edges.emplace_back(box.left() + line.cursorToX(at), box.left() + line.cursorToX(at + 1));
+        }
+    ASSERT_EQ(edges.size(), 2u);
+    const int right = viewer->viewport()->width();
+    EXPECT_GT(edges[0].first, edges[1].first + 10.0) << "the step's picture starts at the list's indent";
+    EXPECT_LE(edges[0].second, right) << "the step's picture reaches past the viewport";
+    EXPECT_LE(edges[1].second, right);
+    EXPECT_GT(edges[1].second - edges[1].first, edges[0].second - edges[0].first) << "outside the list it is wider";
+    EXPECT_EQ(viewer->horizontalScrollBar()->maximum(), 0) << "the page scrolls sideways";
     closeViewer(viewer);
 }
 

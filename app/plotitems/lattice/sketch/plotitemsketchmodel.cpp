@@ -13,6 +13,7 @@
 #include "plendor005_64/view.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QLineF>
 #include <QMatrix4x4>
 #include <QPainterPath>
@@ -21,6 +22,9 @@
 #include <QTimer>
 #include <QVector3D>
 #include <QVector4D>
+
+#include <algorithm>
+#include <cmath>
 
 namespace plotitems {
 
@@ -277,13 +281,23 @@ void PlotItemSketchModel::build(didodave::DisplayItem& display) {
     lastWarning_ = warning;
 }
 
+namespace {
+// The texts' face and height in the page's own pixels (the legend's entries are as high): a
+// plain face, drawn filled where the target writes text, as glyph outlines where it does not.
+constexpr int kTextPixels = 13;
+QFont textFont(double pixelRatio) {
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(std::max(1, int(std::lround(kTextPixels * pixelRatio))));
+    return font;
+}
+} // namespace
+
 const QList<QPolygonF>& PlotItemSketchModel::outline(const QString& text) {
     auto found = glyphs_.find(text);
     if (found != glyphs_.end()) return *found;
     constexpr double kPixels = 100.0;
-    QFont font(QStringLiteral("Times New Roman"));
+    QFont font = textFont(1.0);
     font.setPixelSize(int(kPixels));
-    font.setWeight(QFont::Bold);
     QPainterPath path;
     path.addText(0.0, 0.0, font, text);
     QList<QPolygonF> strokes = path.toSubpathPolygons();
@@ -296,15 +310,15 @@ void PlotItemSketchModel::renderMore(didodave::RenderTarget& target) {
     const didodave::View* view = target.getView();
     // Screen axes in the model: right and up.
     DVect right(1.0, 0.0, 0.0), up(0.0, 0.0, 1.0);
-    double em = 1.0;
     // The view's port in window pixels from the top left, and the map of model points into it.
     QRectF port;
     QMatrix4x4 toClip;
+    double probe = 1.0;  // a model length to measure the view's scale at a text's point
     if (view != nullptr) {
         const QQuaternion toModel = view->rotation().conjugated();
         right = toDVect(toModel.rotatedVector(QVector3D(1, 0, 0)));
         up = toDVect(toModel.rotatedVector(QVector3D(0, 1, 0)));
-        em = view->radius() / 22.0;
+        probe = view->radius() / 22.0;
         const QRect viewPort = target.getViewPort();
         port = QRectF(viewPort.x(), target.getWindowSize().height() - viewPort.y() - viewPort.height(), viewPort.width(),
                       viewPort.height());
@@ -325,38 +339,63 @@ void PlotItemSketchModel::renderMore(didodave::RenderTarget& target) {
         rgba.insert(rgba.end(), {(unsigned char)c.red(), (unsigned char)c.green(), (unsigned char)c.blue(), 255});
     };
 
-    // Texts face the viewer, as outlines of their glyphs.  Each is written at its point unless
-    // it would reach past the view's edge or cover a text written before it: then it is moved,
-    // in the plane of the screen, inside the view and clear of the others, so that every text
-    // shows whole.
+    // Texts face the viewer at a height in pixels, whatever the view's zoom, times the screen's
+    // scale.  Each is written at its point unless it would reach past the view's edge or cover a
+    // text written before it: then it is moved, in the plane of the screen, inside the view and
+    // clear of the others, so that every text shows whole.
+    const QFont font = textFont(target.getPixelRatio());
+    const QFontMetricsF metrics(font);
+    const bool writes = target.getSupports2D();
     textBoxes_.clear();
     for (const SketchShapes::Text& text : shapes_.texts()) {
         const QColor c = entryColor(text.entry);
-        const QList<QPolygonF>& strokes = outline(text.text);
-        DVect at = text.position;
         QRectF placed;  // empty for a text this drawing cannot place (no view, behind the eye)
         QPointF o, ox, oy;
-        if (view != nullptr && toWindow(at, o) && toWindow(at + right * em, ox) && toWindow(at + up * em, oy)) {
-            // Pixels per em across and up the screen at the text's depth.
-            const double across = QLineF(o, ox).length(), upwards = QLineF(o, oy).length();
-            QRectF glyphs;  // in ems, y up
-            for (const QPolygonF& stroke : strokes) glyphs |= stroke.boundingRect();
-            // A quarter em from the view's edges; texts side by side a space apart.
-            const QRectF room = port.adjusted(0.25 * across, 0.25 * upwards, -0.25 * across, -0.25 * upwards);
-            if (across > 0.0 && upwards > 0.0 && !glyphs.isNull() && !room.isEmpty()) {
-                const QRectF box(o.x() + glyphs.left() * across, o.y() - glyphs.bottom() * upwards,
-                                 glyphs.width() * across, glyphs.height() * upwards);
-                placed = placeTextBox(box, room, textBoxes_, 0.4 * across, 0.15 * upwards);
-                at += right * ((placed.left() - box.left()) / across * em) - up * ((placed.top() - box.top()) / upwards * em);
-            }
+        if (view == nullptr || !toWindow(text.position, o) || !toWindow(text.position + right * probe, ox) ||
+            !toWindow(text.position + up * probe, oy)) {
+            textBoxes_.push_back(placed);
+            // Without a view the glyphs are drawn one model unit high at the point.
+            if (view == nullptr)
+                for (const QPolygonF& stroke : outline(text.text))
+                    for (int k = 0; k + 1 < stroke.size(); ++k) {
+                        add(text.position + right * stroke[k].x() + up * stroke[k].y(), c);
+                        add(text.position + right * stroke[k + 1].x() + up * stroke[k + 1].y(), c);
+                    }
+            continue;
         }
+        // Model lengths per pixel across and up the screen at the text's depth.
+        const double pixelsAcross = QLineF(o, ox).length(), pixelsUp = QLineF(o, oy).length();
+        if (!(pixelsAcross > 0.0) || !(pixelsUp > 0.0)) {
+            textBoxes_.push_back(placed);
+            continue;
+        }
+        const double perPixelAcross = probe / pixelsAcross, perPixelUp = probe / pixelsUp;
+        // The text's box starts at its point and stands on it; a space's gap from the view's
+        // edges and between texts.
+        const QSizeF size(std::ceil(metrics.horizontalAdvance(text.text)) + 2.0, std::ceil(metrics.height()) + 2.0);
+        const QRectF box(QPointF(o.x(), o.y() - size.height()), size);
+        const double space = 0.3 * size.height();
+        const QRectF room = port.adjusted(space, space, -space, -space);
+        placed = room.isEmpty() ? box : placeTextBox(box, room, textBoxes_, space, 0.12 * size.height());
         textBoxes_.push_back(placed);
-        for (const QPolygonF& stroke : strokes) {
-            for (int k = 0; k + 1 < stroke.size(); ++k) {
-                add(at + right * (stroke[k].x() * em) + up * (stroke[k].y() * em), c);
-                add(at + right * (stroke[k + 1].x() * em) + up * (stroke[k + 1].y() * em), c);
-            }
+        // The model point drawn at a window point.
+        const auto modelAt = [&](const QPointF& w) {
+            return text.position + right * ((w.x() - o.x()) * perPixelAcross) - up * ((w.y() - o.y()) * perPixelUp);
+        };
+        if (writes) {
+            const DVect centre = modelAt(placed.center());
+            target.drawText(centre, centre, text.text, font, c);
+            continue;
         }
+        // A target that writes no text gets the glyphs' outlines, as high as the font's pixels,
+        // on the box's baseline.
+        const DVect base = modelAt(QPointF(placed.left() + 1.0, placed.bottom() - 1.0 - metrics.descent()));
+        const double emAcross = font.pixelSize() * perPixelAcross, emUp = font.pixelSize() * perPixelUp;
+        for (const QPolygonF& stroke : outline(text.text))
+            for (int k = 0; k + 1 < stroke.size(); ++k) {
+                add(base + right * (stroke[k].x() * emAcross) + up * (stroke[k].y() * emUp), c);
+                add(base + right * (stroke[k + 1].x() * emAcross) + up * (stroke[k + 1].y() * emUp), c);
+            }
     }
     if (!xyz.empty()) target.drawArray(didodave::RenderTarget::Lines, xyz.data(), rgba.data(), int(xyz.size() / 3));
 }
