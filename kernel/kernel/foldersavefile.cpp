@@ -1,5 +1,6 @@
 #include "kernel/foldersavefile.h"
 
+#include "kernel/runfolder.h"
 #include "kernel/temporaryfiles.h"
 
 #include <QFileInfo>
@@ -34,7 +35,7 @@ bool FolderSaveFile::openFolder() {
         fail(QStringLiteral("It names no file"));
         return false;
     }
-    folderDescriptor_ = ::open(QFile::encodeName(folder_).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    folderDescriptor_ = runfolder::openFolder(folder_);
     if (folderDescriptor_ < 0) {
         fail(QStringLiteral("Its folder %1 cannot be opened: %2").arg(folder_, systemError(errno)));
         return false;
@@ -76,13 +77,12 @@ bool FolderSaveFile::open(QIODevice::OpenMode mode) {
         temporary_ = name_ + '.' + QByteArray::number(QRandomGenerator::global()->bounded(1u << 30), 36);
         // Noted before it is made, so that a signal that ends the program while it exists
         // removes it too; a name taken already is forgotten again at once.
-        const QString noted = folder_ + QLatin1Char('/') + QFile::decodeName(temporary_);
-        temporaryfiles::add(noted);
+        temporaryfiles::add(folderDescriptor_, temporary_);
         descriptor = ::openat(folderDescriptor_, temporary_.constData(),
                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         code = errno;
         if (descriptor >= 0) break;
-        temporaryfiles::forget(noted);
+        temporaryfiles::forget(folderDescriptor_, temporary_);
         if (code != EEXIST) break;
     }
     if (descriptor < 0) {
@@ -164,7 +164,7 @@ bool FolderSaveFile::commit() {
         cancel();
         return false;
     }
-    temporaryfiles::forget(folder_ + QLatin1Char('/') + QFile::decodeName(temporary_));
+    temporaryfiles::forget(folderDescriptor_, temporary_);
     temporary_.clear();
     closeFolder();
     return true;
@@ -174,7 +174,7 @@ void FolderSaveFile::cancel() {
     if (file_.isOpen()) file_.close();
     if (!temporary_.isEmpty() && folderDescriptor_ >= 0) {
         ::unlinkat(folderDescriptor_, temporary_.constData(), 0);
-        temporaryfiles::forget(folder_ + QLatin1Char('/') + QFile::decodeName(temporary_));
+        temporaryfiles::forget(folderDescriptor_, temporary_);
     }
     temporary_.clear();
     closeFolder();

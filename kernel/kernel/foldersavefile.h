@@ -8,7 +8,8 @@
 // target's place while the file is written is either found at the commit and refused, or
 // replaced by the file; what such a link points to is never written.  A target that is a
 // link, or anything but a regular file, when the file is opened or committed is refused and
-// left as it is.  An interrupted or failed write leaves the previous file in place.
+// left as it is.  An interrupted or failed write leaves the previous file in place.  Inside the
+// folder a run holds (runfolder.h) the folder is reached through the run's descriptor.
 //
 // In place (openInPlace), the target itself is opened without following a link and without
 // waiting on a FIFO, and only when it is a regular file or new: for files the program removes

@@ -126,6 +126,9 @@ public:
     // True with file open read-only when the named file exists, opens and has at least 4
     // bytes; otherwise false with errorText replaced by the reason.
     bool checkFile(const QString& fileName, QString& errorText, QFile* file) const;
+    // The same for a file a run may have written itself: inside the folder the run holds it is
+    // opened through the run's descriptor (runfolder.h), so file has no name then.
+    bool checkRunFile(const QString& fileName, QString& errorText, QFile* file) const;
     // Number of lines of an open file from where it stands to its end; a set cancel flag ends
     // the count early (events are processed every 10,000 lines).
     quint64 countLine(QFile& file, const bool* canceled) const;

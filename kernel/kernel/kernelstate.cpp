@@ -7,6 +7,7 @@
 #include "kernel/devicestream.h"
 #include "kernel/foldersavefile.h"
 #include "kernel/kernel.h"
+#include "kernel/runfolder.h"
 
 #include "datafile/zvdata2file.h"
 #include "export/exportpaths.h"
@@ -33,12 +34,12 @@ namespace {
 
 constexpr qint64 kHashBlockBytes = 65536;
 
-// Opens path for reading when it is a regular file (links followed) and returns its
-// descriptor; otherwise -1 with the reason.  The open itself never waits: a FIFO or a device
-// in the file's place would block it, or never end, and keep the program from its signals.
+// Opens path for reading when it is a regular file (links followed; in the folder of a run
+// through the run's hold on it) and returns its descriptor; otherwise -1 with the reason.  The
+// open itself never waits: a FIFO or a device in the file's place would block it, or never
+// end, and keep the program from its signals.
 int openRegularFileForReading(const QString& path, QString& reason) {
-    const QByteArray name = QFile::encodeName(path);
-    const int descriptor = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int descriptor = runfolder::openForReading(path);
     if (descriptor < 0) {
         reason = QStringLiteral("Unable to open model file '%1'.").arg(path);
         return -1;
@@ -49,8 +50,6 @@ int openRegularFileForReading(const QString& path, QString& reason) {
         reason = QStringLiteral("Unable to open model file '%1': it is not a regular file.").arg(path);
         return -1;
     }
-    // Reads of a regular file do not wait anyway; the flag is cleared for the stream's sake.
-    ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
     return descriptor;
 }
 

@@ -14,11 +14,16 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 namespace kavoro {
 class IKernelOutput;
 }
 namespace voduzavavedur {
 class Kernel;
+namespace runfolder {
+class Hold;
+}
 }
 
 namespace fraxocons {
@@ -65,6 +70,7 @@ class ConsoleRun {
 public:
     // kernel and output are borrowed and outlive the run.
     ConsoleRun(voduzavavedur::Kernel& kernel, kavoro::IKernelOutput& output, ConsoleOptions options);
+    ~ConsoleRun();
 
     // Runs everything and returns the exit status.  mpiProcesses is the size of the world
     // communicator.
@@ -170,6 +176,7 @@ private:
     int processes_ = 1;                         // MPI processes of the job
     bool builtForHandOut_ = false;              // the model runs only to be handed out, no step ran yet
     BoxFigures boxes_;                          // of the decomposition, once it was checked
+    std::unique_ptr<voduzavavedur::runfolder::Hold> folderHold_;  // the dataset's folder, from the dataset's read on
 };
 
 } // namespace fraxocons

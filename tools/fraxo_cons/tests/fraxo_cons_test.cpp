@@ -16,6 +16,7 @@
 #include <QThread>
 
 #include "linkracer.h"
+#include "renamegate.h"
 
 #include <gtest/gtest.h>
 
@@ -2830,6 +2831,59 @@ TEST_F(ConsoleSlowTest, TheResultsStateIsNeverWrittenThroughALinkPutInItsPlaceWh
         ASSERT_TRUE(QFile::remove(state));
     }
     EXPECT_GT(refused, 0) << "the link never came before the state was opened";
+}
+
+// Runs the program (on processes MPI processes under mpirun when more than one) with each of
+// its renames held until decide has answered; the test is skipped where the system cannot.
+kavoro::RenameGate::Outcome runGated(const QStringList& arguments, const kavoro::RenameGate::Decide& decide,
+                                     int processes = 1) {
+    const QStringList environment{"OMPI_ALLOW_RUN_AS_ROOT=1", "OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1"};
+    if (processes == 1)
+        return kavoro::RenameGate::run(FRAXO_CONS_PROGRAM, arguments, {}, environment, decide, 120000);
+    return kavoro::RenameGate::run(
+        FRAXO_MPIEXEC,
+        QStringList{"--oversubscribe", "-np", QString::number(processes), FRAXO_CONS_PROGRAM} + arguments, {},
+        environment, decide, 120000);
+}
+
+QStringList entriesOf(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden, QDir::Name);
+}
+
+// The dataset's folder is renamed, and a link to another folder put in its place, the moment
+// the results dataset is renamed into place (the program waits there until the swap is done):
+// the model state, the post-processing folder, the generated grid read back and every listing
+// go into the folder the run was given all the same, and nothing into the other one.
+TEST_F(ConsoleTest, EveryFileOfARunLandsInItsFolderWhenALinkToAnotherTakesItsPlace) {
+    const QString given = path("run");
+    const QString moved = path("run.moved");
+    const QString other = path("other");
+    ASSERT_TRUE(QDir().mkpath(given) && QDir().mkpath(other));
+    // The radial example lists its microcracks, and their statistics over a grid it generates.
+    const QString file = given + "/radial.xml";
+    QByteArray bytes = radialExample();
+    const QByteArray output = "<item name=\"output microcracks\" type=\"bool\">yes</item>";
+    ASSERT_TRUE(bytes.contains(output));
+    ASSERT_TRUE(writeFile(file, bytes.replace(output, output + generatedGrid("1"))));
+    const QString results = QFileInfo(given).canonicalFilePath() + "/radial_results.xml";
+    int swaps = 0;
+    const kavoro::RenameGate::Outcome o = runGated({"-in", file, "-procs", "2", "-hist", "100"}, [&](const kavoro::RenameGate::Rename& r) {
+        if (r.to == results && swaps++ == 0) {
+            EXPECT_EQ(::rename(QFile::encodeName(given).constData(), QFile::encodeName(moved).constData()), 0);
+            EXPECT_TRUE(QFile::link(other, given));
+        }
+        return kavoro::RenameGate::Verdict::Proceed;
+    });
+    if (!o.unavailable.isEmpty()) GTEST_SKIP() << o.unavailable.toStdString();
+    EXPECT_EQ(o.status, 0) << o.out.toStdString() << o.err.toStdString();
+    EXPECT_EQ(swaps, 1) << "the results dataset was renamed into place once";
+    EXPECT_EQ(entriesOf(other), QStringList{});
+    EXPECT_EQ(entriesOf(moved), (QStringList{"post_process", "radial.xml", "radial_results.sav", "radial_results.xml"}));
+    EXPECT_EQ(readFile(moved + "/radial_results.sav").left(20), textModeSha1(moved + "/radial_results.xml"));
+    const QStringList processed = entriesOf(moved + "/post_process");
+    EXPECT_EQ(processed.filter(QRegularExpression("^radial_[^_]+_(mc|mc-grid)\\.csv$")).size(), 2)
+        << processed.join(' ').toStdString();
+    EXPECT_TRUE(processed.contains("radial_temp-grid.cor")) << processed.join(' ').toStdString();
 }
 
 // A model state of the dataset that cannot be restored ends the run with the dataset status,
