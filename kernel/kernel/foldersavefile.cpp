@@ -56,7 +56,18 @@ QString FolderSaveFile::targetRefusal(unsigned* permissions) const {
     }
     if (S_ISLNK(st.st_mode)) return QStringLiteral("It is a symbolic link, and nothing is written through a link");
     if (!S_ISREG(st.st_mode)) return QStringLiteral("It exists and is not a regular file; it is left as it is");
+    if (const QString refusal = unwritableRefusal(st); !refusal.isEmpty()) return refusal;
     if (permissions != nullptr) *permissions = st.st_mode & 07777;
+    return {};
+}
+
+QString FolderSaveFile::unwritableRefusal(const struct stat& st) const {
+    // A rename in the folder would replace a file whatever its own permissions say: the user
+    // who may not write it, or who took the write permission away from everyone (as root
+    // may, whom the system lets write anything), keeps it.
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
+        (::faccessat(folderDescriptor_, name_.constData(), W_OK, AT_EACCESS) != 0 && (errno == EACCES || errno == EPERM)))
+        return QStringLiteral("Existing file %1 is not writable").arg(path_);
     return {};
 }
 
@@ -178,6 +189,17 @@ void FolderSaveFile::cancel() {
     }
     temporary_.clear();
     closeFolder();
+}
+
+QString FolderSaveFile::writeRefusal(const QString& path) {
+    FolderSaveFile file(path);
+    if (!file.openFolder()) return {};
+    struct stat st {};
+    const bool regular = ::fstatat(file.folderDescriptor_, file.name_.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                         S_ISREG(st.st_mode);
+    QString refusal = regular ? file.unwritableRefusal(st) : QString();
+    file.closeFolder();
+    return refusal;
 }
 
 } // namespace voduzavavedur

@@ -7,8 +7,8 @@
 // in the folder and never follows a link, so a link that another process puts in the
 // target's place while the file is written is either found at the commit and refused, or
 // replaced by the file; what such a link points to is never written.  A target that is a
-// link, or anything but a regular file, when the file is opened or committed is refused and
-// left as it is.  An interrupted or failed write leaves the previous file in place.  Inside the
+// link, anything but a regular file, or a file its user may not write when the file is
+// opened or committed is refused and left as it is.  An interrupted or failed write leaves the previous file in place.  Inside the
 // folder a run holds (runfolder.h) the folder is reached through the run's descriptor.
 //
 // In place (openInPlace), the target itself is opened without following a link and without
@@ -18,6 +18,8 @@
 #include <QFile>
 #include <QIODevice>
 #include <QString>
+
+struct stat;
 
 namespace voduzavavedur {
 
@@ -32,7 +34,7 @@ public:
     const QString& fileName() const { return path_; }
     // Makes the temporary file in the target's folder, open for writing in mode (WriteOnly,
     // with Text if asked for); false, with errorString set, when the folder cannot be opened,
-    // the target is a link or no regular file, or the file cannot be made.
+    // the target is a link, no regular file or not writable, or the file cannot be made.
     bool open(QIODevice::OpenMode mode = QIODevice::WriteOnly);
     // Opens the target itself for writing, truncated, under the same refusals.
     bool openInPlace(QIODevice::OpenMode mode = QIODevice::WriteOnly);
@@ -40,18 +42,26 @@ public:
     // The open file, for streams and writers.
     QFile& device() { return file_; }
     // Writes everything out and puts the file in the target's place; false, with errorString
-    // set and the target left as it was, when a write failed or the target is now a link or
-    // no regular file.
+    // set and the target left as it was, when a write failed or the target is now a link, no
+    // regular file or not writable.
     bool commit();
     // Drops what was written; the target is not touched.
     void cancel();
     // Why the last step failed, without a full stop.
     const QString& errorString() const { return error_; }
 
+    // "Existing file PATH is not writable" when a file stands at path that its user may not
+    // write (or that is kept read-only for everyone, which holds for root too); empty
+    // otherwise.  A save of path refuses it so.
+    static QString writeRefusal(const QString& path);
+
 private:
     bool openFolder();
-    // Empty when the target may be replaced: it does not exist or is a regular file.
+    // Empty when the target may be replaced: it does not exist, or is a regular file its user
+    // may write.
     QString targetRefusal(unsigned* permissions = nullptr) const;
+    // Why the regular file st of the target may not be replaced; empty when it may.
+    QString unwritableRefusal(const struct stat& st) const;
     void fail(const QString& why);
     void closeFolder();
     // Takes the open descriptor as the file to write; false, with every step undone, when it

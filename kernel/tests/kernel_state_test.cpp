@@ -270,6 +270,40 @@ TEST_F(ModelStateFile, ASaveNeverWritesThroughALinkPutInTheStatesPlaceWhileItSav
         << "no temporary file is left behind";
 }
 
+// A dataset or model state its user made read-only (as root, whom the system lets write any
+// file, too) is not replaced by the writers the desktop saves through: each save is refused,
+// naming the file, and the file keeps its bytes and its mode.
+TEST_F(ModelStateFile, AReadOnlyDatasetOrStateIsNotReplaced) {
+    ScriptedDriver driver;
+    loadSmallCube();
+    ASSERT_EQ(runMechanics(1.0), "");
+    BatchSimulation batch;
+    QString error;
+    QFile dataset(xmlPath);
+    ASSERT_TRUE(k.saveXmlFile(dataset, &model, batch, nullptr, error)) << error.toStdString();
+    ASSERT_TRUE(k.saveModel(xmlPath, &model, false)) << errorsText();
+    const QByteArray before[2] = {fileBytes(xmlPath), fileBytes(savPath)};
+    for (const QString& f : {xmlPath, savPath}) ASSERT_EQ(::chmod(QFile::encodeName(f).constData(), 0444), 0);
+
+    EXPECT_FALSE(k.saveXmlFile(dataset, &model, batch, nullptr, error));
+    EXPECT_EQ(error, QString("Cannot open file %1:\nExisting file %1 is not writable.").arg(xmlPath));
+    out.clear();
+    EXPECT_FALSE(k.saveModel(xmlPath, &model, false));
+    EXPECT_EQ(out.texts(RecordingOutput::Kind::Error),
+              QStringList{QString("Model will not be saved. Failure creating file '%1'. Error: 'Existing file %1 is "
+                                  "not writable")
+                              .arg(savPath)});
+    EXPECT_EQ(fileBytes(xmlPath), before[0]);
+    EXPECT_EQ(fileBytes(savPath), before[1]);
+    for (const QString& f : {xmlPath, savPath}) {
+        struct stat status {};
+        ASSERT_EQ(::stat(QFile::encodeName(f).constData(), &status), 0);
+        EXPECT_EQ(status.st_mode & 0777, 0444u);
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"cube.sav", "cube.xml"}));
+    for (const QString& f : {xmlPath, savPath}) ::chmod(QFile::encodeName(f).constData(), 0644);
+}
+
 TEST_F(ModelStateFile, SavedStateRestoresAndTheRunContinues) {
     ScriptedDriver driver;
     ASSERT_TRUE(writeFileBytes(xmlPath, "<VERivaderad version=\"2.0.0\"/>\n"));

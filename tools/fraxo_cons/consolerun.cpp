@@ -3,6 +3,7 @@
 #include "driver/iglobal.h"
 #include "export/exportpaths.h"
 #include "facade/latticeinterface.h"
+#include "kernel/foldersavefile.h"
 #include "kernel/kernel.h"
 #include "kernel/runfolder.h"
 #include "lattice/inode.h"
@@ -1013,6 +1014,9 @@ int ConsoleRun::writeResults(const QString& xmlPath, bool resultsFile) {
     const bool withState = kernel_.getGlobal() != nullptr;
     QString failure = voduzavavedur::resultFileRefusal(xmlPath, folder);
     if (failure.isEmpty() && withState) failure = voduzavavedur::resultFileRefusal(statePath, folder);
+    // A file the user made read-only is kept, and then so is the other one of the pair.
+    if (failure.isEmpty()) failure = voduzavavedur::FolderSaveFile::writeRefusal(xmlPath);
+    if (failure.isEmpty() && withState) failure = voduzavavedur::FolderSaveFile::writeRefusal(statePath);
     QFile file(xmlPath);
     const bool written = failure.isEmpty() && kernel_.saveXmlFile(file, &model_, batch_, &study_, failure);
     if (!written) error(QStringLiteral("Failed writing dataset. Error:%1").arg(failure));

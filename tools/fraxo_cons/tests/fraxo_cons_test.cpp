@@ -2886,6 +2886,43 @@ TEST_F(ConsoleTest, EveryFileOfARunLandsInItsFolderWhenALinkToAnotherTakesItsPla
     EXPECT_TRUE(processed.contains("radial_temp-grid.cor")) << processed.join(' ').toStdString();
 }
 
+// A results dataset or model state the user made read-only is not replaced, nor is the other
+// file of the pair: the run ends with the status of a result that was not written.
+TEST_F(ConsoleTest, AWriteProtectedResultIsKeptWithItsPair) {
+    const QString file = dataset(pumpingCube("1e-5"));
+    const QString results = path("cube_results.xml");
+    const QString state = path("cube_results.sav");
+    const struct {
+        const char* name;
+        QStringList protectedFiles;
+    } cases[] = {
+        {"the results dataset", {results}},
+        {"the model state", {state}},
+        {"both", {results, state}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& f : {results, state}) QFile::setPermissions(f, QFile::ReadOwner | QFile::WriteOwner);
+        ASSERT_TRUE(writeFile(file, pumpingCube("1e-5")));
+        ASSERT_EQ(runConsole({"-in", file, "-procs", "2"}).status, 0);
+        const QByteArray before[2] = {readFile(results), readFile(state)};
+        for (const QString& f : c.protectedFiles)
+            ASSERT_EQ(::chmod(QFile::encodeName(f).constData(), 0444), 0);
+        // Another run, which would write other results.
+        ASSERT_TRUE(writeFile(file, pumpingCube("2e-5")));
+        const Outcome o = runConsole({"-in", file, "-procs", "2"});
+        EXPECT_EQ(o.status, 5) << o.out.toStdString() << o.err.toStdString();
+        EXPECT_TRUE(o.err.contains(QStringLiteral("*** Failed writing dataset. Error:Existing file %1 is not writable")
+                                       .arg(c.protectedFiles.front())))
+            << o.err.toStdString();
+        EXPECT_EQ(readFile(results), before[0]);
+        EXPECT_EQ(readFile(state), before[1]);
+        for (const QString& f : c.protectedFiles)
+            EXPECT_EQ(QFileInfo(f).permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther), 0);
+        EXPECT_EQ(filesInFolder(), (QStringList{"cube.xml", "cube_results.sav", "cube_results.xml"}));
+    }
+}
+
 // A model state of the dataset that cannot be restored ends the run with the dataset status,
 // quickly also when a FIFO stands in its place, and is left as it is; a state saved for
 // another text of the dataset is passed over and the model built afresh.
