@@ -3,9 +3,11 @@
 #include "kernel/runfolder.h"
 #include "kernel/temporaryfiles.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -16,9 +18,80 @@ namespace voduzavavedur {
 
 namespace {
 
+constexpr qsizetype kOutputBufferBytes = 65536;
+
 QString systemError(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
 
+// The reason of a write or a file the system refused; a full disk (or a used-up quota) says so.
+QString writeFailureText(int code) {
+    if (code == ENOSPC || code == EDQUOT) return QStringLiteral("The disk is full (%1)").arg(systemError(code));
+    return systemError(code);
+}
+
 } // namespace
+
+// ---- DescriptorOutput ----
+
+bool DescriptorOutput::attach(int descriptor, QIODevice::OpenMode mode) {
+    detach();
+    descriptor_ = descriptor;
+    failure_ = 0;
+    buffer_.reserve(kOutputBufferBytes);
+    setErrorString(QString());
+    return open((mode & QIODevice::Text) | QIODevice::WriteOnly | QIODevice::Unbuffered);
+}
+
+void DescriptorOutput::detach() {
+    if (isOpen()) close();
+    buffer_.clear();
+    descriptor_ = -1;
+}
+
+qint64 DescriptorOutput::readData(char*, qint64) { return -1; }
+
+qint64 DescriptorOutput::writeData(const char* data, qint64 size) {
+    if (failure_ != 0) return -1;
+    if (buffer_.size() + size > kOutputBufferBytes && !flushBuffer()) return -1;
+    if (size >= kOutputBufferBytes) return writeOut(data, size) ? size : -1;
+    buffer_.append(data, size);
+    return size;
+}
+
+bool DescriptorOutput::seek(qint64 position) {
+    // The buffer goes out at the place it was written for before the place changes.
+    if (!flushBuffer() || ::lseek(descriptor_, position, SEEK_SET) != position) return false;
+    return QIODevice::seek(position);
+}
+
+qint64 DescriptorOutput::size() const {
+    struct stat status {};
+    const qint64 onDisk = ::fstat(descriptor_, &status) == 0 ? qint64(status.st_size) : 0;
+    return std::max(onDisk, pos());
+}
+
+bool DescriptorOutput::flushBuffer() {
+    if (failure_ != 0) return false;
+    const bool written = writeOut(buffer_.constData(), buffer_.size());
+    buffer_.resize(0);
+    return written;
+}
+
+bool DescriptorOutput::writeOut(const char* data, qint64 size) {
+    while (size > 0) {
+        const ssize_t n = ::write(descriptor_, data, static_cast<std::size_t>(size));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            failure_ = n < 0 ? errno : EIO;
+            setErrorString(writeFailureText(failure_));
+            return false;
+        }
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+// ---- FolderSaveFile ----
 
 FolderSaveFile::FolderSaveFile(const QString& path) : path_(path) {
     const QFileInfo info(path);
@@ -97,7 +170,7 @@ bool FolderSaveFile::open(QIODevice::OpenMode mode) {
         if (code != EEXIST) break;
     }
     if (descriptor < 0) {
-        fail(QStringLiteral("No file can be made in its folder %1: %2").arg(folder_, systemError(code)));
+        fail(QStringLiteral("No file can be made in its folder %1: %2").arg(folder_, writeFailureText(code)));
         temporary_.clear();
         closeFolder();
         return false;
@@ -128,7 +201,7 @@ bool FolderSaveFile::openInPlace(QIODevice::OpenMode mode) {
         fail(descriptor >= 0 && !S_ISREG(st.st_mode)
                  ? QStringLiteral("It exists and is not a regular file; it is left as it is")
                  : code == ELOOP ? QStringLiteral("It is a symbolic link, and nothing is written through a link")
-                                 : systemError(code));
+                                 : writeFailureText(code));
         if (descriptor >= 0) ::close(descriptor);
         closeFolder();
         return false;
@@ -137,26 +210,34 @@ bool FolderSaveFile::openInPlace(QIODevice::OpenMode mode) {
 }
 
 bool FolderSaveFile::adopt(int descriptor, QIODevice::OpenMode mode) {
-    if (file_.open(descriptor, mode | QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) return true;
-    ::close(descriptor);
-    fail(file_.errorString());
+    descriptor_ = descriptor;
+    if (output_.attach(descriptor, mode)) return true;
+    fail(output_.errorString());
     cancel();
     return false;
 }
 
+QString FolderSaveFile::writeError() const {
+    return output_.failure() != 0 ? writeFailureText(output_.failure()) : QString();
+}
+
 bool FolderSaveFile::commit() {
-    if (!file_.isOpen()) {
+    if (!output_.isOpen()) {
         if (error_.isEmpty()) fail(QStringLiteral("The file is not open"));
         cancel();
         return false;
     }
-    const bool flushed = file_.flush() && file_.error() == QFileDevice::NoError;
-    const bool synced = flushed && ::fsync(file_.handle()) == 0;
-    const int code = errno;
-    if (!flushed) fail(file_.errorString());
-    else if (!synced) fail(systemError(code));
-    file_.close();
-    if (!flushed || !synced) {
+    // A file system may tell of a full disk only when the bytes reach it, or at the close.
+    int code = 0;
+    if (!output_.flushBuffer())
+        code = output_.failure();
+    else if (::fsync(descriptor_) != 0)
+        code = errno;
+    output_.detach();
+    if (::close(descriptor_) != 0 && code == 0 && errno != EINTR) code = errno;
+    descriptor_ = -1;
+    if (code != 0) {
+        fail(writeFailureText(code));
         cancel();
         return false;
     }
@@ -182,7 +263,9 @@ bool FolderSaveFile::commit() {
 }
 
 void FolderSaveFile::cancel() {
-    if (file_.isOpen()) file_.close();
+    output_.detach();
+    if (descriptor_ >= 0) ::close(descriptor_);
+    descriptor_ = -1;
     if (!temporary_.isEmpty() && folderDescriptor_ >= 0) {
         ::unlinkat(folderDescriptor_, temporary_.constData(), 0);
         temporaryfiles::forget(folderDescriptor_, temporary_);

@@ -8,20 +8,51 @@
 // target's place while the file is written is either found at the commit and refused, or
 // replaced by the file; what such a link points to is never written.  A target that is a
 // link, anything but a regular file, or a file its user may not write when the file is
-// opened or committed is refused and left as it is.  An interrupted or failed write leaves the previous file in place.  Inside the
-// folder a run holds (runfolder.h) the folder is reached through the run's descriptor.
+// opened or committed is refused and left as it is.  An interrupted or failed write leaves
+// the previous file in place.  Inside the folder a run holds (runfolder.h) the folder is
+// reached through the run's descriptor.
 //
 // In place (openInPlace), the target itself is opened without following a link and without
 // waiting on a FIFO, and only when it is a regular file or new: for files the program removes
 // again, whose name a signal handler must know.
 
-#include <QFile>
+#include <QByteArray>
 #include <QIODevice>
 #include <QString>
 
 struct stat;
 
 namespace voduzavavedur {
+
+// Bytes written to a descriptor it does not own, through a buffer of its own, at the place the
+// device stands; the failure of the first write the system refused is kept, with a text that
+// says so when the disk is full.
+class DescriptorOutput final : public QIODevice {
+public:
+    DescriptorOutput() = default;
+    // Starts writing to descriptor, opened in mode (write-only, with Text if asked for).
+    bool attach(int descriptor, QIODevice::OpenMode mode);
+    // Drops the buffer and closes the device; the descriptor stays open.
+    void detach();
+    // Hands the buffer to the descriptor; false when the system refused a write, now or before.
+    bool flushBuffer();
+    // The errno of the first write the system refused; 0 while none was.
+    int failure() const { return failure_; }
+    // A writer may go back to fill in what it left open (a block's size) and on again.
+    bool seek(qint64 position) override;
+    qint64 size() const override;
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override;
+    qint64 writeData(const char* data, qint64 size) override;
+
+private:
+    bool writeOut(const char* data, qint64 size);
+
+    int descriptor_ = -1;
+    QByteArray buffer_;
+    int failure_ = 0;
+};
 
 class FolderSaveFile {
 public:
@@ -38,9 +69,11 @@ public:
     bool open(QIODevice::OpenMode mode = QIODevice::WriteOnly);
     // Opens the target itself for writing, truncated, under the same refusals.
     bool openInPlace(QIODevice::OpenMode mode = QIODevice::WriteOnly);
-    bool isOpen() const { return file_.isOpen(); }
+    bool isOpen() const { return output_.isOpen(); }
     // The open file, for streams and writers.
-    QFile& device() { return file_; }
+    QIODevice& device() { return output_; }
+    // Why a write to the device failed (the disk is full, ...); empty while none did.
+    QString writeError() const;
     // Writes everything out and puts the file in the target's place; false, with errorString
     // set and the target left as it was, when a write failed or the target is now a link, no
     // regular file or not writable.
@@ -73,8 +106,9 @@ private:
     QByteArray name_;       // the target's name in the folder, 8-bit
     QByteArray temporary_;  // the temporary file's name in the folder; empty when there is none
     int folderDescriptor_ = -1;
+    int descriptor_ = -1;   // the file being written
     bool inPlace_ = false;
-    QFile file_;
+    DescriptorOutput output_;
     QString error_;
 };
 

@@ -139,7 +139,8 @@ bool Kernel::saveModelState(const QString& xmlPath, ModelData* model, bool resul
     } catch (const kavoro::InterruptException& e) {
         problem = failure(e.state());
     } catch (const kavoro::Exception& e) {
-        problem = failure(e.message());
+        // A write the system refused says more than the archive can: the disk is full, say.
+        problem = failure(writer && !file.writeError().isEmpty() ? file.writeError() : e.message());
     } catch (const char* text) {
         problem = QStringLiteral("Model will not be saved. Error on file '%1'. Error: '%2")
                       .arg(savPath, QString::fromUtf8(text));

@@ -32,6 +32,7 @@
 #include <functional>
 #include <fcntl.h>
 #include <sys/inotify.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <pty.h>
@@ -2920,6 +2921,85 @@ TEST_F(ConsoleTest, AWriteProtectedResultIsKeptWithItsPair) {
         for (const QString& f : c.protectedFiles)
             EXPECT_EQ(QFileInfo(f).permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther), 0);
         EXPECT_EQ(filesInFolder(), (QStringList{"cube.xml", "cube_results.sav", "cube_results.xml"}));
+    }
+}
+
+// A tmpfs of its own, mounted over a temporary folder for as long as it lives; the tests that
+// need it are skipped where the system lets no tmpfs be mounted (not root, no capability).
+class SmallFileSystem {
+public:
+    explicit SmallFileSystem(qint64 bytes) {
+        if (!dir_.isValid()) return;
+        const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0700";
+        mounted_ = ::mount("tmpfs", QFile::encodeName(dir_.path()).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+                           options.constData()) == 0;
+        if (!mounted_) reason_ = QString::fromLocal8Bit(std::strerror(errno));
+    }
+    ~SmallFileSystem() {
+        if (mounted_) ::umount2(QFile::encodeName(dir_.path()).constData(), MNT_DETACH);
+    }
+    bool mounted() const { return mounted_; }
+    const QString& reason() const { return reason_; }
+    QString path(const QString& name) const { return dir_.filePath(name); }
+    // Fills the file system with one file until only free bytes are left (in whole pages).
+    bool fillLeaving(qint64 free) {
+        QFile filler(path(QStringLiteral("filler")));
+        if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return false;
+        const QByteArray block(65536, 'f');
+        qint64 written = 0;
+        for (qint64 n = 0; (n = filler.write(block)) > 0;) written += n;
+        const qint64 page = 4096;
+        return written > free && filler.resize((written - free) / page * page);
+    }
+
+private:
+    QTemporaryDir dir_;
+    bool mounted_ = false;
+    QString reason_;
+};
+
+// A save on a full disk says so, naming the file it could not write, and ends with the status
+// of a result that was not written; the results of the run before stay as they were where
+// nothing of the new ones could be written.
+TEST_F(ConsoleTest, AFullDiskIsNamedAsSuchWithTheFileThatCouldNotBeWritten) {
+    // The sizes of the files of the run, from a run on a disk with room.
+    const QByteArray bytes = pumpingCube("1e-5");
+    const QString file = dataset(bytes);
+    ASSERT_EQ(runConsole({"-in", file, "-procs", "2"}).status, 0);
+    const qint64 resultsSize = QFileInfo(path("cube_results.xml")).size();
+    const qint64 stateSize = QFileInfo(path("cube_results.sav")).size();
+    ASSERT_GT(stateSize, resultsSize + 16384);
+    const struct {
+        const char* name;
+        qint64 free;
+        const char* unwritten;  // the file named
+        const char* message;    // before its path
+    } cases[] = {
+        {"no room at all", 0, "cube_results.xml", "*** Failed writing dataset. Error:Cannot write file "},
+        {"room for the results dataset alone", resultsSize + 8192, "cube_results.sav",
+         "*** Model will not be saved. Failure creating file '"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SmallFileSystem disk(2 * (QFileInfo(file).size() + resultsSize + stateSize) + (1 << 20));
+        if (!disk.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here: " << disk.reason().toStdString();
+        for (const char* name : {"cube.xml", "cube_results.xml", "cube_results.sav"})
+            ASSERT_TRUE(QFile::copy(path(name), disk.path(name)));
+        ASSERT_TRUE(disk.fillLeaving(c.free));
+        const QString full = disk.path("cube.xml");
+        ASSERT_TRUE(writeFile(full, pumpingCube("2e-5")));
+        const QByteArray before = readFile(disk.path(c.unwritten));
+        const Outcome o = runConsole({"-in", full, "-procs", "2"});
+        EXPECT_EQ(o.status, 5) << o.out.toStdString() << o.err.toStdString();
+        const QString named = disk.path(c.unwritten);
+        const int at = int(o.err.indexOf(QLatin1String(c.message) + named));
+        EXPECT_GE(at, 0) << o.err.toStdString();
+        EXPECT_TRUE(o.err.mid(at).section('\n', 0, 1).contains("The disk is full (No space left on device)"))
+            << o.err.toStdString();
+        EXPECT_FALSE(o.err.contains("raw block")) << o.err.toStdString();
+        EXPECT_EQ(readFile(named), before) << "the file before is left in place";
+        EXPECT_EQ(QDir(disk.path(".")).entryList(QDir::Files, QDir::Name),
+                  (QStringList{"cube.xml", "cube_results.sav", "cube_results.xml", "filler"}));
     }
 }
 
