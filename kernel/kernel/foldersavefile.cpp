@@ -5,12 +5,16 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
 #include <QRandomGenerator>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +23,11 @@ namespace voduzavavedur {
 namespace {
 
 constexpr qsizetype kOutputBufferBytes = 65536;
+// A temporary name is the stem, a dot, this many random letters or digits and ".tmp".
+constexpr int kRandomLetters = 8;
+constexpr char kTemporaryEnd[] = ".tmp";
+constexpr qsizetype kTemporaryTailBytes = 1 + kRandomLetters + qsizetype(sizeof kTemporaryEnd) - 1;
+constexpr char kLetters[] = "0123456789abcdefghijklmnopqrstuvwxyz";
 
 QString systemError(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
 
@@ -26,6 +35,43 @@ QString systemError(int code) { return QString::fromLocal8Bit(std::strerror(code
 QString writeFailureText(int code) {
     if (code == ENOSPC || code == EDQUOT) return QStringLiteral("The disk is full (%1)").arg(systemError(code));
     return systemError(code);
+}
+
+bool isTemporaryTail(const char* tail) {
+    if (*tail++ != '.') return false;
+    for (int i = 0; i < kRandomLetters; ++i, ++tail)
+        if (!((*tail >= '0' && *tail <= '9') || (*tail >= 'a' && *tail <= 'z'))) return false;
+    return std::strcmp(tail, kTemporaryEnd) == 0;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// True when name in folder is still the file open as descriptor.
+bool stillNamed(int folder, const QByteArray& name, int descriptor) {
+    struct stat byName {}, open {};
+    return ::fstat(descriptor, &open) == 0 && ::fstatat(folder, name.constData(), &byName, AT_SYMLINK_NOFOLLOW) == 0 &&
+           sameFile(byName, open);
+}
+
+// Removes name from folder when it is a leftover of a killed save: a regular file of this
+// user, with no other name, that no live save holds locked.  The lock is taken before the
+// name is removed, so that a save that has just made the file finds it gone and makes another.
+bool removeIfLeftover(int folder, const QByteArray& name) {
+    // Looked at before it is opened: opening a device can do something of its own.
+    struct stat seen {};
+    if (::fstatat(folder, name.constData(), &seen, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(seen.st_mode) ||
+        seen.st_uid != ::geteuid() || seen.st_nlink != 1)
+        return false;
+    int descriptor = ::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0 && errno == EACCES)
+        descriptor = ::openat(folder, name.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) return false;
+    struct stat status {};
+    const bool removed = ::fstat(descriptor, &status) == 0 && sameFile(status, seen) &&
+                         ::flock(descriptor, LOCK_EX | LOCK_NB) == 0 && stillNamed(folder, name, descriptor) &&
+                         ::unlinkat(folder, name.constData(), 0) == 0;
+    ::close(descriptor);
+    return removed;
 }
 
 } // namespace
@@ -144,6 +190,38 @@ QString FolderSaveFile::unwritableRefusal(const struct stat& st) const {
     return {};
 }
 
+QByteArray FolderSaveFile::temporaryStem() const {
+    const long limit = ::fpathconf(folderDescriptor_, _PC_NAME_MAX);
+    const qsizetype nameMax = limit > 0 ? qsizetype(limit) : qsizetype(NAME_MAX);
+    qsizetype keep = std::min(name_.size(), nameMax - kTemporaryTailBytes);
+    // Cut before a character, not inside one of UTF-8's several bytes.
+    while (keep > 0 && keep < name_.size() && (static_cast<unsigned char>(name_[keep]) & 0xC0) == 0x80) --keep;
+    return name_.left(keep);
+}
+
+int FolderSaveFile::removeLeftoversInFolder() const {
+    const int listed = ::openat(folderDescriptor_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listed < 0) return 0;
+    DIR* folder = ::fdopendir(listed);
+    if (folder == nullptr) {
+        ::close(listed);
+        return 0;
+    }
+    const QByteArray stem = temporaryStem();
+    QList<QByteArray> candidates;
+    while (const dirent* entry = ::readdir(folder)) {
+        const qsizetype length = qsizetype(std::strlen(entry->d_name));
+        if (length == stem.size() + kTemporaryTailBytes && std::strncmp(entry->d_name, stem.constData(), stem.size()) == 0 &&
+            isTemporaryTail(entry->d_name + stem.size()))
+            candidates << QByteArray(entry->d_name, length);
+    }
+    ::closedir(folder);
+    int removed = 0;
+    for (const QByteArray& name : std::as_const(candidates))
+        if (removeIfLeftover(folderDescriptor_, name)) ++removed;
+    return removed;
+}
+
 bool FolderSaveFile::open(QIODevice::OpenMode mode) {
     cancel();
     error_.clear();
@@ -155,17 +233,31 @@ bool FolderSaveFile::open(QIODevice::OpenMode mode) {
         closeFolder();
         return false;
     }
+    removeLeftoversInFolder();
+    const QByteArray stem = temporaryStem();
     int descriptor = -1;
     int code = 0;
     for (int attempt = 0; attempt < 100 && descriptor < 0; ++attempt) {
-        temporary_ = name_ + '.' + QByteArray::number(QRandomGenerator::global()->bounded(1u << 30), 36);
+        QByteArray letters(kRandomLetters, '0');
+        for (char& letter : letters) letter = kLetters[QRandomGenerator::global()->bounded(36)];
+        temporary_ = stem + '.' + letters + kTemporaryEnd;
         // Noted before it is made, so that a signal that ends the program while it exists
         // removes it too; a name taken already is forgotten again at once.
         temporaryfiles::add(folderDescriptor_, temporary_);
         descriptor = ::openat(folderDescriptor_, temporary_.constData(),
                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         code = errno;
-        if (descriptor >= 0) break;
+        if (descriptor >= 0) {
+            // Locked at once, so that another save's removal of leftovers leaves it alone; one
+            // that came first removes the file, and another is made.  Where the file system
+            // has no locks the file is written unlocked, and is never taken for a leftover.
+            const bool locked = ::flock(descriptor, LOCK_EX | LOCK_NB) == 0;
+            if (!locked && errno != EWOULDBLOCK) break;
+            if (locked && stillNamed(folderDescriptor_, temporary_, descriptor)) break;
+            ::close(descriptor);
+            descriptor = -1;
+            code = EEXIST;
+        }
         temporaryfiles::forget(folderDescriptor_, temporary_);
         if (code != EEXIST) break;
     }
@@ -283,6 +375,14 @@ QString FolderSaveFile::writeRefusal(const QString& path) {
     QString refusal = regular ? file.unwritableRefusal(st) : QString();
     file.closeFolder();
     return refusal;
+}
+
+int FolderSaveFile::removeLeftovers(const QString& path) {
+    FolderSaveFile file(path);
+    if (!file.openFolder()) return 0;
+    const int removed = file.removeLeftoversInFolder();
+    file.closeFolder();
+    return removed;
 }
 
 } // namespace voduzavavedur

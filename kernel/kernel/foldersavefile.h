@@ -12,6 +12,11 @@
 // the previous file in place.  Inside the folder a run holds (runfolder.h) the folder is
 // reached through the run's descriptor.
 //
+// The temporary file is named after the target, within the file system's limit on a name
+// ("NAME.xxxxxxxx.tmp", NAME shortened where the whole would be too long), and locked while it
+// is written.  A save that was killed leaves it behind: the next save of the same name removes
+// such a leftover, a regular file of the program's user that no live save holds locked.
+//
 // In place (openInPlace), the target itself is opened without following a link and without
 // waiting on a FIFO, and only when it is a regular file or new: for files the program removes
 // again, whose name a signal handler must know.
@@ -66,6 +71,7 @@ public:
     // Makes the temporary file in the target's folder, open for writing in mode (WriteOnly,
     // with Text if asked for); false, with errorString set, when the folder cannot be opened,
     // the target is a link, no regular file or not writable, or the file cannot be made.
+    // Leftovers of killed saves of the target are removed first.
     bool open(QIODevice::OpenMode mode = QIODevice::WriteOnly);
     // Opens the target itself for writing, truncated, under the same refusals.
     bool openInPlace(QIODevice::OpenMode mode = QIODevice::WriteOnly);
@@ -87,6 +93,8 @@ public:
     // write (or that is kept read-only for everyone, which holds for root too); empty
     // otherwise.  A save of path refuses it so.
     static QString writeRefusal(const QString& path);
+    // Removes the leftovers of killed saves of path; how many there were.
+    static int removeLeftovers(const QString& path);
 
 private:
     bool openFolder();
@@ -100,6 +108,10 @@ private:
     // Takes the open descriptor as the file to write; false, with every step undone, when it
     // cannot.
     bool adopt(int descriptor, QIODevice::OpenMode mode);
+    // The first part of every temporary name of the target: its name, shortened to leave room
+    // for the rest within the folder's limit on a name.
+    QByteArray temporaryStem() const;
+    int removeLeftoversInFolder() const;
 
     QString path_;
     QString folder_;

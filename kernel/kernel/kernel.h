@@ -204,6 +204,8 @@ public:
     static QByteArray getFileHash(const QString& path);
     // The bytes of that fingerprint at the start of a model-state file.
     static constexpr int kStateDigestBytes = 20;
+    // The fingerprint a model-state file holds; empty when it cannot be read or is too short.
+    static QByteArray modelStateDigest(const QString& savPath);
     // Writes the model state beside xmlPath behind the dataset's fingerprint.  True on
     // success; false after telling the sink why, and then a model-state file that was there
     // before is left as it was.

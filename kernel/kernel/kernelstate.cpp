@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <ext/stdio_filebuf.h>
 #include <fcntl.h>
 #include <sstream>
@@ -82,6 +83,22 @@ QByteArray Kernel::getFileHash(const QString& path) {
         hash.addData(block);
     }
     return hash.result();
+}
+
+QByteArray Kernel::modelStateDigest(const QString& savPath) {
+    QString notRegular;
+    const int descriptor = openRegularFileForReading(savPath, notRegular);
+    if (descriptor < 0) return {};
+    QByteArray digest(kStateDigestBytes, '\0');
+    qsizetype got = 0;
+    while (got < digest.size()) {
+        const ssize_t n = ::read(descriptor, digest.data() + got, static_cast<std::size_t>(digest.size() - got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += n;
+    }
+    ::close(descriptor);
+    return got == digest.size() ? digest : QByteArray();
 }
 
 bool Kernel::saveModel(const QString& xmlPath, ModelData* model, bool resultsFile) {

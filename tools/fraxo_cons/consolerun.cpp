@@ -360,6 +360,7 @@ int ConsoleRun::executeRun() {
     if (status == ExitSuccess) status = checkBatchSteps();
     // Every process read and checked the same dataset; from here on they go the same way.
     status = agree(status);
+    if (status == ExitSuccess && isProcessZero()) reportUnfinishedResults();
     if (status == ExitSuccess) {
         if (processes_ > 1)
             status = prepareDistributedModel();
@@ -523,6 +524,29 @@ int ConsoleRun::verify() {
     error(QStringLiteral("Unable to perform model simulation"));
     for (const QString& text : errors) error(text);
     return ExitVerificationFailed;
+}
+
+void ConsoleRun::reportUnfinishedResults() {
+    // A run ended by SIGKILL while it saved its results leaves the unfinished file of the save
+    // behind, and, when that was the model state, the new results dataset beside the state of
+    // the run before.
+    using voduzavavedur::FolderSaveFile;
+    const QString results = resultsDatasetPath(datasetPath_);
+    const QString state = voduzavavedur::Kernel::modelStatePath(results);
+    FolderSaveFile::removeLeftovers(results);
+    if (FolderSaveFile::removeLeftovers(state) == 0 || !voduzavavedur::runfolder::exists(results)) return;
+    if (!voduzavavedur::runfolder::exists(state)) {
+        warning(QStringLiteral("The results dataset '%1' has no model state: the run that wrote it was ended while "
+                               "it saved the model state, whose unfinished file was removed.")
+                    .arg(results));
+        return;
+    }
+    // A state whose fingerprint is that of the results dataset belongs to it all the same.
+    if (voduzavavedur::Kernel::modelStateDigest(state) == voduzavavedur::Kernel::getFileHash(results)) return;
+    warning(QStringLiteral("The model state '%1' is an older run's than the results dataset '%2': the run that wrote "
+                           "the results was ended while it saved their model state, whose unfinished file was "
+                           "removed.")
+                .arg(state, results));
 }
 
 int ConsoleRun::restoreModelState() {

@@ -89,6 +89,10 @@ private:
     int loadDataset();
     int verify();
     int checkBatchSteps();
+    // Before the run, on the process that writes files: removes what a run of this dataset
+    // that was killed while it saved its results left unfinished, and says so when the
+    // results dataset kept the model state of the run before it.
+    void reportUnfinishedResults();
     int restoreModelState();
     // After a model state was restored: a results file's state is reported and ends the run
     // (ExitNotAvailable), any other goes on (ExitSuccess).

@@ -2924,6 +2924,24 @@ TEST_F(ConsoleTest, AWriteProtectedResultIsKeptWithItsPair) {
     }
 }
 
+// A results name as long as the file system allows (249 to 255 bytes) is saved, although a
+// temporary name beside it with a tail of its own would be longer.
+TEST_F(ConsoleTest, AResultsNameAtTheFileSystemsLimitIsSaved) {
+    for (const int length : {249, 255}) {
+        SCOPED_TRACE(length);
+        QDir(folder.path()).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(folder.path()));
+        const QString base(length - int(sizeof "_results.xml") + 1, QLatin1Char('c'));
+        const QString file = dataset(pumpingCube("1e-5"), (base + ".xml").toLatin1().constData());
+        const Outcome o = runConsole({"-in", file, "-procs", "2"});
+        EXPECT_EQ(o.status, 0) << o.out.toStdString() << o.err.toStdString();
+        const QString results = path((base + "_results.xml").toLatin1().constData());
+        EXPECT_EQ(QFileInfo(results).fileName().size(), length);
+        EXPECT_EQ(readFile(path((base + "_results.sav").toLatin1().constData())).left(20), textModeSha1(results));
+        EXPECT_EQ(filesInFolder().size(), 3) << filesInFolder().join(' ').toStdString();
+    }
+}
+
 // A tmpfs of its own, mounted over a temporary folder for as long as it lives; the tests that
 // need it are skipped where the system lets no tmpfs be mounted (not root, no capability).
 class SmallFileSystem {
@@ -3001,6 +3019,64 @@ TEST_F(ConsoleTest, AFullDiskIsNamedAsSuchWithTheFileThatCouldNotBeWritten) {
         EXPECT_EQ(QDir(disk.path(".")).entryList(QDir::Files, QDir::Name),
                   (QStringList{"cube.xml", "cube_results.sav", "cube_results.xml", "filler"}));
     }
+}
+
+// Killed while it saves the results' model state (the program is held at the rename that would
+// put the state in place, and killed there; on several processes, process 0), a run leaves its
+// new results dataset beside the model state of the run before, and the unfinished state.  The
+// next run removes the unfinished file and says that the state is the older run's, and then
+// saves a state of its own.
+void expectAKilledSaveToBeNamedAndClearedByTheNextRun(const QString& folder, int processes) {
+    const QString file = folder + "/cube.xml";
+    const QString results = folder + "/cube_results.xml";
+    const QString state = folder + "/cube_results.sav";
+    ASSERT_TRUE(writeFile(file, pumpingCube("1e-5")));
+    ASSERT_EQ(runConsole({"-in", file, "-procs", "1"}).status, 0);
+    const QByteArray olderState = readFile(state);
+    ASSERT_TRUE(writeFile(file, pumpingCube("2e-5")));
+    const QString canonicalState = QFileInfo(folder).canonicalFilePath() + "/cube_results.sav";
+    int kills = 0;
+    const kavoro::RenameGate::Outcome killed =
+        runGated({"-in", file, "-procs", "1"},
+                 [&](const kavoro::RenameGate::Rename& r) {
+                     if (r.to != canonicalState) return kavoro::RenameGate::Verdict::Proceed;
+                     ++kills;
+                     return kavoro::RenameGate::Verdict::Kill;
+                 },
+                 processes);
+    if (!killed.unavailable.isEmpty()) GTEST_SKIP() << killed.unavailable.toStdString();
+    ASSERT_EQ(kills, 1) << killed.out.toStdString() << killed.err.toStdString();
+    EXPECT_NE(killed.status, 0);
+    EXPECT_EQ(readFile(state), olderState) << "no good file is replaced by a half-written one";
+    EXPECT_NE(olderState.left(20), textModeSha1(results)) << "the results dataset is the new run's";
+    const QStringList left = entriesOf(folder);
+    ASSERT_EQ(left.size(), 4) << left.join(' ').toStdString();
+    const QString unfinished = left.filter(QRegularExpression("^cube_results\\.sav\\..")).value(0);
+    ASSERT_FALSE(unfinished.isEmpty()) << left.join(' ').toStdString();
+    // A file of the user's that only looks like one is left alone.
+    ASSERT_TRUE(writeFile(folder + "/cube_results.sav.old", "the user's\n"));
+
+    const Outcome next = runConsole({"-in", file, "-procs", "1"});
+    EXPECT_EQ(next.status, 0) << next.out.toStdString() << next.err.toStdString();
+    EXPECT_TRUE(next.out.contains(QStringLiteral("+++ The model state '%1' is an older run's than the results dataset "
+                                                 "'%2': the run that wrote the results was ended while it saved their "
+                                                 "model state, whose unfinished file was removed.")
+                                      .arg(state, results)))
+        << next.out.toStdString();
+    EXPECT_EQ(entriesOf(folder), (QStringList{"cube.xml", "cube_results.sav", "cube_results.sav.old", "cube_results.xml"}));
+    EXPECT_EQ(readFile(state).left(20), textModeSha1(results));
+    // Said once: a run after it finds nothing left unfinished.
+    const Outcome after = runConsole({"-in", file, "-procs", "1"});
+    EXPECT_EQ(after.status, 0);
+    EXPECT_FALSE(after.out.contains("older run's")) << after.out.toStdString();
+}
+
+TEST_F(ConsoleTest, ARunKilledWhileItSavesTheModelStateIsNamedAndClearedByTheNextRun) {
+    expectAKilledSaveToBeNamedAndClearedByTheNextRun(folder.path(), 1);
+}
+
+TEST_F(ConsoleMpiTest, ProcessZeroKilledWhileItSavesTheModelStateIsNamedAndClearedByTheNextRun) {
+    expectAKilledSaveToBeNamedAndClearedByTheNextRun(folder.path(), 2);
 }
 
 // A model state of the dataset that cannot be restored ends the run with the dataset status,
