@@ -510,6 +510,8 @@ QString ModelManager::saveRefusal(const QString& path, bool withPageState, const
         if (info.exists() && !info.isFile())
             return QStringLiteral("Cannot write file %1:\nIt exists and is not a regular file; it is left as it is.")
                 .arg(name);
+        if (const QString refusal = voduzavavedur::FolderSaveFile::writeRefusal(name); !refusal.isEmpty())
+            return QStringLiteral("Cannot write file %1:\n%2.").arg(name, refusal);
     }
     // A name typed with folders in the dialog's folder (or a folder entered there) that is a
     // link to somewhere else would put the dataset outside the folder it seems to be in.

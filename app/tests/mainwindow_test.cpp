@@ -2279,6 +2279,26 @@ TEST(Datasets, SaveAsWritesNothingThroughALinkOrOutOfItsFolderAndAFailedSaveNoth
     EXPECT_EQ(w.windowTitle(), titleBefore);
     EXPECT_EQ(QSettings().value(QStringLiteral("project/last project")).toString(), before);
 
+    // Another dataset whose model state its user made read-only (root included): the save
+    // names the state and replaces neither file.
+    const QString guarded = QDir(project).filePath(QStringLiteral("guarded.xml"));
+    const QString guardedState = QDir(project).filePath(QStringLiteral("guarded.sav"));
+    ASSERT_TRUE(writeFile(guarded, "a dataset of its own"));
+    ASSERT_TRUE(writeFile(guardedState, "its run, kept"));
+    ASSERT_TRUE(QFile::setPermissions(guardedState, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    const QStringList guardedBefore = folderListing(project);
+    dialogs().clear();
+    dialogs().answerFile(guarded);
+    trigger(w.saveDatasetAsAction);
+    ASSERT_EQ(dialogs().asked().size(), 1u) << dialogs().transcript().toStdString();
+    EXPECT_EQ(dialogs().asked()[0].text,
+              QStringLiteral("Failed writing dataset. Error:Cannot write file %1:\nExisting file %1 is not writable.")
+                  .arg(guardedState));
+    EXPECT_EQ(folderListing(project), guardedBefore);
+    EXPECT_EQ(readAll(guarded), QByteArray("a dataset of its own"));
+    EXPECT_EQ(readAll(guardedState), QByteArray("its run, kept"));
+    EXPECT_EQ(currentDatasetPath, before);
+
     // Written, the dataset replaces the other; without a running model the other's run, which
     // this window did not write, stays beside it.
     dialogs().clear();

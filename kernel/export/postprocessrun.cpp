@@ -1,6 +1,7 @@
 // The post-processing run of a finished simulation and the kernel's export entry points.
 
 #include "kernel/kernel.h"
+#include "kernel/runfolder.h"
 
 #include "export/exportpaths.h"
 #include "export/resultexporter.h"
@@ -162,7 +163,8 @@ bool Kernel::getExportGridCentroids(bool useGlobalCoordinates, const QString& fi
     }
     emit updateStatus(QStringLiteral("Processing 'export grid file %1'.").arg(fileName), 0);
     QFile file;
-    if (!checkFile(fileName, message, &file)) {
+    // Read from the run's folder: a grid the post-processing generated lies there.
+    if (!checkRunFile(fileName, message, &file)) {
         emit updateStatus(message, 0);
         return false;
     }
@@ -297,8 +299,10 @@ QStringList Kernel::postProcessExecute(const PostProcess& process, const QString
     }
 
     const QString root = QDir::cleanPath(QFileInfo(directory).absoluteFilePath());
-    // The files go into the folder itself, never through a link to somewhere else.
-    if (QFileInfo(root + QStringLiteral("/post_process")).isSymLink()) {
+    // The files go into the folder itself, never through a link to somewhere else; in the
+    // folder of a run it is made through the run's hold on it.
+    const runfolder::MadeFolder made = runfolder::makeFolder(root, QByteArrayLiteral("post_process"));
+    if (made == runfolder::MadeFolder::IsLink) {
         const QString text = QStringLiteral("The folder '%1/post_process' is a symbolic link; post-processing files "
                                             "are written only into the dataset's folder.")
                                  .arg(root);
@@ -306,7 +310,7 @@ QStringList Kernel::postProcessExecute(const PostProcess& process, const QString
         everyListing(QString());
         return failures;
     }
-    if (!QDir(root).mkpath(QStringLiteral("post_process"))) {
+    if (made != runfolder::MadeFolder::Ready) {
         fail(QStringLiteral("Unable to create the folder %1/post_process").arg(root), true);
         everyListing(QString());
         return failures;

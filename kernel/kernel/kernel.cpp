@@ -1,4 +1,5 @@
 #include "kernel/kernel.h"
+#include "kernel/runfolder.h"
 
 #include "driver/global.h"
 #include "driver/zonegrid.h"
@@ -14,6 +15,10 @@
 #include <QTimer>
 
 #include <mpi.h>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace voduzavavedur {
 
@@ -103,6 +108,31 @@ bool Kernel::checkFile(const QString& fileName, QString& errorText, QFile* file)
     }
     if (file->peek(4).size() < 4) {
         errorText = QStringLiteral("\tUnable to read from file '%1'.").arg(file->fileName());
+        return false;
+    }
+    return true;
+}
+
+bool Kernel::checkRunFile(const QString& fileName, QString& errorText, QFile* file) const {
+    const int descriptor = runfolder::openForReading(fileName);
+    if (descriptor < 0) {
+        errorText = errno == ENOENT ? QStringLiteral("\tUnable to read file '%1'. File does not exist.").arg(fileName)
+                                    : QStringLiteral("\tUnable to open file '%1'.").arg(fileName);
+        return false;
+    }
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(descriptor);
+        errorText = QStringLiteral("\tUnable to open file '%1'. It is not a regular file.").arg(fileName);
+        return false;
+    }
+    if (!file->open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(descriptor);
+        errorText = QStringLiteral("\tUnable to open file '%1'.").arg(fileName);
+        return false;
+    }
+    if (file->peek(4).size() < 4) {
+        errorText = QStringLiteral("\tUnable to read from file '%1'.").arg(fileName);
         return false;
     }
     return true;

@@ -126,6 +126,9 @@ public:
     // True with file open read-only when the named file exists, opens and has at least 4
     // bytes; otherwise false with errorText replaced by the reason.
     bool checkFile(const QString& fileName, QString& errorText, QFile* file) const;
+    // The same for a file a run may have written itself: inside the folder the run holds it is
+    // opened through the run's descriptor (runfolder.h), so file has no name then.
+    bool checkRunFile(const QString& fileName, QString& errorText, QFile* file) const;
     // Number of lines of an open file from where it stands to its end; a set cancel flag ends
     // the count early (events are processed every 10,000 lines).
     quint64 countLine(QFile& file, const bool* canceled) const;
@@ -201,6 +204,8 @@ public:
     static QByteArray getFileHash(const QString& path);
     // The bytes of that fingerprint at the start of a model-state file.
     static constexpr int kStateDigestBytes = 20;
+    // The fingerprint a model-state file holds; empty when it cannot be read or is too short.
+    static QByteArray modelStateDigest(const QString& savPath);
     // Writes the model state beside xmlPath behind the dataset's fingerprint.  True on
     // success; false after telling the sink why, and then a model-state file that was there
     // before is left as it was.

@@ -7,6 +7,7 @@
 #include "kernel/devicestream.h"
 #include "kernel/foldersavefile.h"
 #include "kernel/kernel.h"
+#include "kernel/runfolder.h"
 
 #include "datafile/zvdata2file.h"
 #include "export/exportpaths.h"
@@ -21,6 +22,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <ext/stdio_filebuf.h>
 #include <fcntl.h>
 #include <sstream>
@@ -33,12 +35,12 @@ namespace {
 
 constexpr qint64 kHashBlockBytes = 65536;
 
-// Opens path for reading when it is a regular file (links followed) and returns its
-// descriptor; otherwise -1 with the reason.  The open itself never waits: a FIFO or a device
-// in the file's place would block it, or never end, and keep the program from its signals.
+// Opens path for reading when it is a regular file (links followed; in the folder of a run
+// through the run's hold on it) and returns its descriptor; otherwise -1 with the reason.  The
+// open itself never waits: a FIFO or a device in the file's place would block it, or never
+// end, and keep the program from its signals.
 int openRegularFileForReading(const QString& path, QString& reason) {
-    const QByteArray name = QFile::encodeName(path);
-    const int descriptor = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int descriptor = runfolder::openForReading(path);
     if (descriptor < 0) {
         reason = QStringLiteral("Unable to open model file '%1'.").arg(path);
         return -1;
@@ -49,8 +51,6 @@ int openRegularFileForReading(const QString& path, QString& reason) {
         reason = QStringLiteral("Unable to open model file '%1': it is not a regular file.").arg(path);
         return -1;
     }
-    // Reads of a regular file do not wait anyway; the flag is cleared for the stream's sake.
-    ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
     return descriptor;
 }
 
@@ -83,6 +83,22 @@ QByteArray Kernel::getFileHash(const QString& path) {
         hash.addData(block);
     }
     return hash.result();
+}
+
+QByteArray Kernel::modelStateDigest(const QString& savPath) {
+    QString notRegular;
+    const int descriptor = openRegularFileForReading(savPath, notRegular);
+    if (descriptor < 0) return {};
+    QByteArray digest(kStateDigestBytes, '\0');
+    qsizetype got = 0;
+    while (got < digest.size()) {
+        const ssize_t n = ::read(descriptor, digest.data() + got, static_cast<std::size_t>(digest.size() - got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += n;
+    }
+    ::close(descriptor);
+    return got == digest.size() ? digest : QByteArray();
 }
 
 bool Kernel::saveModel(const QString& xmlPath, ModelData* model, bool resultsFile) {
@@ -140,7 +156,8 @@ bool Kernel::saveModelState(const QString& xmlPath, ModelData* model, bool resul
     } catch (const kavoro::InterruptException& e) {
         problem = failure(e.state());
     } catch (const kavoro::Exception& e) {
-        problem = failure(e.message());
+        // A write the system refused says more than the archive can: the disk is full, say.
+        problem = failure(writer && !file.writeError().isEmpty() ? file.writeError() : e.message());
     } catch (const char* text) {
         problem = QStringLiteral("Model will not be saved. Error on file '%1'. Error: '%2")
                       .arg(savPath, QString::fromUtf8(text));

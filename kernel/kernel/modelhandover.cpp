@@ -15,7 +15,7 @@
 
 #include "kernel/devicestream.h"
 #include "kernel/kernel.h"
-#include "kernel/temporaryfiles.h"
+#include "kernel/runfolder.h"
 
 #include "datafile/zvdata2file.h"
 #include "facade/latticeinterface.h"
@@ -32,8 +32,10 @@
 
 #include <mpi.h>
 
-#include <fstream>
+#include <ext/stdio_filebuf.h>
 #include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace voduzavavedur {
 
@@ -91,6 +93,18 @@ void keepWrittenDomainNames(ModelData& model, const QStringList& written) {
     for (std::size_t i = 0; i < domains.size(); ++i) domains[i].name = written.at(static_cast<qsizetype>(i));
 }
 
+// Opens a file of the hand-over for reading, in the folder of the run where it holds one;
+// -1 unless it is a regular file.
+int openHandOverFile(const QString& path) {
+    const int descriptor = runfolder::openForReading(path);
+    struct stat status {};
+    if (descriptor >= 0 && (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode))) {
+        ::close(descriptor);
+        return -1;
+    }
+    return descriptor;
+}
+
 } // namespace
 
 int Kernel::worldRank() { return worldRankOfThisProcess(); }
@@ -110,19 +124,19 @@ void Kernel::setTemporaryDatasetPath(const QString& directory) {
 void Kernel::noteTemporaryDataset() {
     if (temporaryDatasetPath_.isEmpty()) return;
     for (const QString& path : {temporaryDatasetPath_, modelStatePath(temporaryDatasetPath_)}) {
-        temporaryfiles::forget(path);
-        temporaryfiles::add(path);
+        runfolder::forgetTemporary(path);
+        runfolder::noteTemporary(path);
     }
 }
 
 void Kernel::removeTemporaryDataset() {
     if (worldRank() == 0 && !temporaryDatasetPath_.isEmpty()) {
-        QFile::remove(temporaryDatasetPath_);
-        QFile::remove(modelStatePath(temporaryDatasetPath_));
+        runfolder::removeFile(temporaryDatasetPath_);
+        runfolder::removeFile(modelStatePath(temporaryDatasetPath_));
     }
     if (!temporaryDatasetPath_.isEmpty()) {
-        temporaryfiles::forget(temporaryDatasetPath_);
-        temporaryfiles::forget(modelStatePath(temporaryDatasetPath_));
+        runfolder::forgetTemporary(temporaryDatasetPath_);
+        runfolder::forgetTemporary(modelStatePath(temporaryDatasetPath_));
     }
     // No process goes on before the files are gone.
     didodave::barrier(QStringLiteral("removing the temporary dataset of the model hand-over"));
@@ -140,9 +154,18 @@ bool Kernel::readBackTemporaryDataset(BatchSimulation& batch, ParametricStudyDat
                                       QString& failure) {
     // Process 0 wrote the dataset from the description it holds now.
     QStringList written = resolutionDomainNames(model_);
-    const DataFileReport report = loadXmlFile(temporaryDatasetPath_, model_, batch, &study, false);
-    bool ok = !report.failed();
-    if (!ok) failure = report.errors.join(QLatin1Char('\n'));
+    // Both files are read from the folder they were written into, also when its path leads
+    // elsewhere now.
+    bool ok = false;
+    if (const int descriptor = openHandOverFile(temporaryDatasetPath_); descriptor < 0) {
+        failure = QStringLiteral("unable to read the dataset '%1'").arg(temporaryDatasetPath_);
+    } else {
+        QFile dataset;
+        dataset.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
+        const DataFileReport report = loadXmlFile(dataset, temporaryDatasetPath_, model_, batch, &study, false);
+        ok = !report.failed();
+        if (!ok) failure = report.errors.join(QLatin1Char('\n'));
+    }
     if (distribute) written = namesFromProcessZero(written);
     if (ok) keepWrittenDomainNames(*model_, written);
     if (distribute) {
@@ -163,12 +186,14 @@ bool Kernel::readBackTemporaryDataset(BatchSimulation& batch, ParametricStudyDat
         return false;
     }
 
-    std::fstream stream(QFile::encodeName(modelStatePath(temporaryDatasetPath_)).toStdString(),
-                        std::ios::in | std::ios::binary);
+    const int stateDescriptor = openHandOverFile(modelStatePath(temporaryDatasetPath_));
+    // The buffer owns the descriptor from here on and closes it.
+    __gnu_cxx::stdio_filebuf<char> buffer(stateDescriptor, std::ios::in | std::ios::binary);
+    std::iostream stream(&buffer);
     // The fingerprint in front of the state was made from this very dataset: it is skipped.
     char digest[Kernel::kStateDigestBytes];
-    stream.read(digest, Kernel::kStateDigestBytes);
-    const bool opened = stream.is_open() && stream.gcount() == Kernel::kStateDigestBytes;
+    if (stateDescriptor >= 0) stream.read(digest, Kernel::kStateDigestBytes);
+    const bool opened = stateDescriptor >= 0 && stream.gcount() == Kernel::kStateDigestBytes;
     if (!opened)
         failure = QStringLiteral("unable to read the model-state file '%1'").arg(modelStatePath(temporaryDatasetPath_));
     // Restoring a decomposed model is collective: it starts on every process or on none.
@@ -182,8 +207,8 @@ bool Kernel::readBackTemporaryDataset(BatchSimulation& batch, ParametricStudyDat
     // Every process that reads the files has read the dataset and holds the state open: the
     // names can go now, long before the state is read to its end.
     if (worldRank() == 0) {
-        QFile::remove(temporaryDatasetPath_);
-        QFile::remove(modelStatePath(temporaryDatasetPath_));
+        runfolder::removeFile(temporaryDatasetPath_);
+        runfolder::removeFile(modelStatePath(temporaryDatasetPath_));
     }
     try {
         archive(model_, stream, false, false);

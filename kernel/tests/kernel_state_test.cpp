@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -268,6 +269,111 @@ TEST_F(ModelStateFile, ASaveNeverWritesThroughALinkPutInTheStatesPlaceWhileItSav
     EXPECT_GT(refused, 0) << "the link never came before the state was opened";
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"cube.xml"})
         << "no temporary file is left behind";
+}
+
+// A dataset or model state its user made read-only (as root, whom the system lets write any
+// file, too) is not replaced by the writers the desktop saves through: each save is refused,
+// naming the file, and the file keeps its bytes and its mode.
+TEST_F(ModelStateFile, AReadOnlyDatasetOrStateIsNotReplaced) {
+    ScriptedDriver driver;
+    loadSmallCube();
+    ASSERT_EQ(runMechanics(1.0), "");
+    BatchSimulation batch;
+    QString error;
+    QFile dataset(xmlPath);
+    ASSERT_TRUE(k.saveXmlFile(dataset, &model, batch, nullptr, error)) << error.toStdString();
+    ASSERT_TRUE(k.saveModel(xmlPath, &model, false)) << errorsText();
+    const QByteArray before[2] = {fileBytes(xmlPath), fileBytes(savPath)};
+    for (const QString& f : {xmlPath, savPath}) ASSERT_EQ(::chmod(QFile::encodeName(f).constData(), 0444), 0);
+
+    EXPECT_FALSE(k.saveXmlFile(dataset, &model, batch, nullptr, error));
+    EXPECT_EQ(error, QString("Cannot open file %1:\nExisting file %1 is not writable.").arg(xmlPath));
+    out.clear();
+    EXPECT_FALSE(k.saveModel(xmlPath, &model, false));
+    EXPECT_EQ(out.texts(RecordingOutput::Kind::Error),
+              QStringList{QString("Model will not be saved. Failure creating file '%1'. Error: 'Existing file %1 is "
+                                  "not writable")
+                              .arg(savPath)});
+    EXPECT_EQ(fileBytes(xmlPath), before[0]);
+    EXPECT_EQ(fileBytes(savPath), before[1]);
+    for (const QString& f : {xmlPath, savPath}) {
+        struct stat status {};
+        ASSERT_EQ(::stat(QFile::encodeName(f).constData(), &status), 0);
+        EXPECT_EQ(status.st_mode & 0777, 0444u);
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"cube.sav", "cube.xml"}));
+    for (const QString& f : {xmlPath, savPath}) ::chmod(QFile::encodeName(f).constData(), 0644);
+}
+
+// A save of the model state ended by SIGKILL while it writes leaves its unfinished file behind;
+// the next save of that state removes it, and nothing else: a file of the user's named like
+// one, and a link put in the place of another unfinished file, stay as they are, and so does
+// the file the link points to.
+TEST(KilledModelStateSave, TheNextSaveRemovesWhatItLeftAndNothingElse) {
+    // Each killed save runs in a child that runs this test again up to its statement: the
+    // folder is the first process's, handed down by the environment.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const char* variable = "KERNEL_STATE_TEST_KILLED_SAVE_FOLDER";
+    std::unique_ptr<QTemporaryDir> own;
+    QString folder = qEnvironmentVariable(variable);
+    if (folder.isEmpty()) {
+        own = std::make_unique<QTemporaryDir>();
+        ASSERT_TRUE(own->isValid());
+        folder = own->path();
+        qputenv(variable, QFile::encodeName(folder));
+    }
+    struct Unset {
+        const char* name;
+        bool own;
+        ~Unset() {
+            if (own) qunsetenv(name);
+        }
+    } unset{variable, own != nullptr};
+    Kernel& k = kerneltest::kernel();
+    RecordingOutput out;
+    k.setOutput(&out);
+    ScriptedDriver driver;
+    ModelData model;
+    const QString xmlPath = folder + "/cube.xml";
+    const QString savPath = folder + "/cube.sav";
+    ASSERT_TRUE(writeFileBytes(xmlPath, "<VERivaderad version=\"2.0.0\"/>\n"));
+    ASSERT_EQ(k.run(&model, false, 1.0, true, false, false, false, false, false, {}), "");
+    const auto killedWhileSaving = [&] {
+        ScriptedModel::onArchive = [] { ::raise(SIGKILL); };
+        k.saveModel(xmlPath, &model, false);
+    };
+    // The first unfinished file is put aside and a link to a file outside takes its name; the
+    // second killed save, and the save after it, leave the link alone.
+    EXPECT_EXIT(killedWhileSaving(), testing::KilledBySignal(SIGKILL), "");
+    std::unique_ptr<QTemporaryDir> outside;
+    QString victim;
+    QString linked;
+    if (own != nullptr) {
+        const QStringList first = QDir(folder).entryList({"cube.sav.*"}, QDir::Files);
+        ASSERT_EQ(first.size(), 1) << first.join(' ').toStdString();
+        outside = std::make_unique<QTemporaryDir>();
+        victim = outside->filePath("victim.sav");
+        linked = folder + "/" + first[0];
+        ASSERT_TRUE(writeFileBytes(victim, "KEEP ME"));
+        ASSERT_TRUE(QFile::remove(linked));
+        ASSERT_TRUE(QFile::link(victim, linked));
+    }
+    EXPECT_EXIT(killedWhileSaving(), testing::KilledBySignal(SIGKILL), "");
+    const QStringList unfinished = QDir(folder).entryList({"cube.sav.*"}, QDir::Files | QDir::System);
+    ASSERT_EQ(unfinished.size(), 2) << unfinished.join(' ').toStdString();
+    ASSERT_TRUE(writeFileBytes(folder + "/cube.sav.backup", "the user's"));
+
+    EXPECT_TRUE(k.saveModel(xmlPath, &model, false)) << out.texts(RecordingOutput::Kind::Error).join('\n').toStdString();
+    QStringList expected{"cube.sav", "cube.sav.backup", "cube.xml", QFileInfo(linked).fileName()};
+    expected.sort();
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden, QDir::Name),
+              expected);
+    EXPECT_TRUE(QFileInfo(linked).isSymLink());
+    EXPECT_EQ(fileBytes(victim), "KEEP ME");
+    EXPECT_EQ(fileBytes(folder + "/cube.sav.backup"), "the user's");
+    EXPECT_EQ(fileBytes(savPath).left(20), Kernel::getFileHash(xmlPath));
+    k.resetModel();
+    k.setOutput(nullptr);
 }
 
 TEST_F(ModelStateFile, SavedStateRestoresAndTheRunContinues) {

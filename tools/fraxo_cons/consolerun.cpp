@@ -3,7 +3,9 @@
 #include "driver/iglobal.h"
 #include "export/exportpaths.h"
 #include "facade/latticeinterface.h"
+#include "kernel/foldersavefile.h"
 #include "kernel/kernel.h"
+#include "kernel/runfolder.h"
 #include "lattice/inode.h"
 #include "kernel/regressiontest.h"
 #include "modeldata/unitconversion.h"
@@ -226,6 +228,8 @@ bool asksForPostProcessing(const PostProcess& p) {
 ConsoleRun::ConsoleRun(voduzavavedur::Kernel& kernel, kavoro::IKernelOutput& output, ConsoleOptions options)
     : kernel_(kernel), output_(output), options_(std::move(options)) {}
 
+ConsoleRun::~ConsoleRun() = default;
+
 void ConsoleRun::information(const QString& text) { output_.information(text); }
 void ConsoleRun::warning(const QString& text) { output_.warning(text, 0, 0, QString()); }
 void ConsoleRun::error(const QString& text) { output_.error(text, 0, QString(), false); }
@@ -356,6 +360,7 @@ int ConsoleRun::executeRun() {
     if (status == ExitSuccess) status = checkBatchSteps();
     // Every process read and checked the same dataset; from here on they go the same way.
     status = agree(status);
+    if (status == ExitSuccess && isProcessZero()) reportUnfinishedResults();
     if (status == ExitSuccess) {
         if (processes_ > 1)
             status = prepareDistributedModel();
@@ -465,6 +470,14 @@ int ConsoleRun::loadDataset() {
         error(QStringLiteral("Unable to read dataset '%1'. It is not a readable file.").arg(options_.dataset));
         return ExitUnreadableDataset;
     }
+    // From here on every file of the run in the dataset's folder is made, written and removed
+    // through one descriptor of it, whatever happens to its path meanwhile.
+    folderHold_ = std::make_unique<voduzavavedur::runfolder::Hold>(info.absolutePath());
+    if (!folderHold_->isHeld()) {
+        error(QStringLiteral("Unable to open the folder '%1' of dataset '%2': %3.")
+                  .arg(info.absolutePath(), options_.dataset, folderHold_->errorString()));
+        return ExitUnreadableDataset;
+    }
     information(QStringLiteral("Reading dataset '%1'.").arg(datasetPath_));
     const voduzavavedur::DataFileReport report =
         kernel_.loadXmlFile(datasetPath_, &model_, batch_, &study_, false);
@@ -511,6 +524,29 @@ int ConsoleRun::verify() {
     error(QStringLiteral("Unable to perform model simulation"));
     for (const QString& text : errors) error(text);
     return ExitVerificationFailed;
+}
+
+void ConsoleRun::reportUnfinishedResults() {
+    // A run ended by SIGKILL while it saved its results leaves the unfinished file of the save
+    // behind, and, when that was the model state, the new results dataset beside the state of
+    // the run before.
+    using voduzavavedur::FolderSaveFile;
+    const QString results = resultsDatasetPath(datasetPath_);
+    const QString state = voduzavavedur::Kernel::modelStatePath(results);
+    FolderSaveFile::removeLeftovers(results);
+    if (FolderSaveFile::removeLeftovers(state) == 0 || !voduzavavedur::runfolder::exists(results)) return;
+    if (!voduzavavedur::runfolder::exists(state)) {
+        warning(QStringLiteral("The results dataset '%1' has no model state: the run that wrote it was ended while "
+                               "it saved the model state, whose unfinished file was removed.")
+                    .arg(results));
+        return;
+    }
+    // A state whose fingerprint is that of the results dataset belongs to it all the same.
+    if (voduzavavedur::Kernel::modelStateDigest(state) == voduzavavedur::Kernel::getFileHash(results)) return;
+    warning(QStringLiteral("The model state '%1' is an older run's than the results dataset '%2': the run that wrote "
+                           "the results was ended while it saved their model state, whose unfinished file was "
+                           "removed.")
+                .arg(state, results));
 }
 
 int ConsoleRun::restoreModelState() {
@@ -975,7 +1011,7 @@ int ConsoleRun::saveStepResults(BatchSimulationData& step, QString& currentDatas
         for (int i = 0; i < kMaxNumberedResults && name.isEmpty(); ++i) {
             const QString candidate = pattern.arg(folder + QLatin1Char('/') + base, step.description,
                                                   QString::number(minutesOrSeconds, 'g', 6), QString::number(i));
-            if (!QFileInfo::exists(candidate)) name = candidate;
+            if (!voduzavavedur::runfolder::exists(candidate)) name = candidate;
         }
         if (name.isEmpty()) {
             error(QStringLiteral("Directory %1 has 5000 files. Please clean directory before run a batch simulation")
@@ -998,16 +1034,20 @@ int ConsoleRun::writeResults(const QString& xmlPath, bool resultsFile) {
     // Results go only into the dataset's folder: neither file is written when either path is a
     // link, holds something other than a regular file or resolves elsewhere.
     const QString folder = QFileInfo(datasetPath_).absolutePath();
+    const QString statePath = voduzavavedur::Kernel::modelStatePath(xmlPath);
+    const bool withState = kernel_.getGlobal() != nullptr;
     QString failure = voduzavavedur::resultFileRefusal(xmlPath, folder);
-    if (failure.isEmpty() && kernel_.getGlobal() != nullptr)
-        failure = voduzavavedur::resultFileRefusal(voduzavavedur::Kernel::modelStatePath(xmlPath), folder);
+    if (failure.isEmpty() && withState) failure = voduzavavedur::resultFileRefusal(statePath, folder);
+    // A file the user made read-only is kept, and then so is the other one of the pair.
+    if (failure.isEmpty()) failure = voduzavavedur::FolderSaveFile::writeRefusal(xmlPath);
+    if (failure.isEmpty() && withState) failure = voduzavavedur::FolderSaveFile::writeRefusal(statePath);
     QFile file(xmlPath);
     const bool written = failure.isEmpty() && kernel_.saveXmlFile(file, &model_, batch_, &study_, failure);
     if (!written) error(QStringLiteral("Failed writing dataset. Error:%1").arg(failure));
     // The model state of a distributed model is gathered by every process: they go on only
     // when process 0 wrote the dataset it belongs to.
     if (agree(written ? ExitSuccess : ExitOutputNotWritten) != ExitSuccess) return ExitOutputNotWritten;
-    if (kernel_.getGlobal() != nullptr && !kernel_.saveModel(xmlPath, &model_, resultsFile)) {
+    if (withState && !kernel_.saveModel(xmlPath, &model_, resultsFile)) {
         error(QStringLiteral("The model state of '%1' was not written.").arg(xmlPath));
         return ExitOutputNotWritten;
     }

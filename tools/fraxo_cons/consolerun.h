@@ -14,11 +14,16 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 namespace kavoro {
 class IKernelOutput;
 }
 namespace voduzavavedur {
 class Kernel;
+namespace runfolder {
+class Hold;
+}
 }
 
 namespace fraxocons {
@@ -65,6 +70,7 @@ class ConsoleRun {
 public:
     // kernel and output are borrowed and outlive the run.
     ConsoleRun(voduzavavedur::Kernel& kernel, kavoro::IKernelOutput& output, ConsoleOptions options);
+    ~ConsoleRun();
 
     // Runs everything and returns the exit status.  mpiProcesses is the size of the world
     // communicator.
@@ -83,6 +89,10 @@ private:
     int loadDataset();
     int verify();
     int checkBatchSteps();
+    // Before the run, on the process that writes files: removes what a run of this dataset
+    // that was killed while it saved its results left unfinished, and says so when the
+    // results dataset kept the model state of the run before it.
+    void reportUnfinishedResults();
     int restoreModelState();
     // After a model state was restored: a results file's state is reported and ends the run
     // (ExitNotAvailable), any other goes on (ExitSuccess).
@@ -170,6 +180,7 @@ private:
     int processes_ = 1;                         // MPI processes of the job
     bool builtForHandOut_ = false;              // the model runs only to be handed out, no step ran yet
     BoxFigures boxes_;                          // of the decomposition, once it was checked
+    std::unique_ptr<voduzavavedur::runfolder::Hold> folderHold_;  // the dataset's folder, from the dataset's read on
 };
 
 } // namespace fraxocons

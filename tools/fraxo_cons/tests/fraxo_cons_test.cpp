@@ -16,6 +16,7 @@
 #include <QThread>
 
 #include "linkracer.h"
+#include "renamegate.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +32,7 @@
 #include <functional>
 #include <fcntl.h>
 #include <sys/inotify.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <pty.h>
@@ -2879,6 +2881,251 @@ TEST_F(ConsoleSlowTest, TheResultsStateIsNeverWrittenThroughALinkPutInItsPlaceWh
         ASSERT_TRUE(QFile::remove(state));
     }
     EXPECT_GT(refused, 0) << "the link never came before the state was opened";
+}
+
+// Runs the program (on processes MPI processes under mpirun when more than one) with each of
+// its renames held until decide has answered; the test is skipped where the system cannot.
+kavoro::RenameGate::Outcome runGated(const QStringList& arguments, const kavoro::RenameGate::Decide& decide,
+                                     int processes = 1) {
+    const QStringList environment{"OMPI_ALLOW_RUN_AS_ROOT=1", "OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1"};
+    if (processes == 1)
+        return kavoro::RenameGate::run(FRAXO_CONS_PROGRAM, arguments, {}, environment, decide, 120000);
+    return kavoro::RenameGate::run(
+        FRAXO_MPIEXEC,
+        QStringList{"--oversubscribe", "-np", QString::number(processes), FRAXO_CONS_PROGRAM} + arguments, {},
+        environment, decide, 120000);
+}
+
+QStringList entriesOf(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden, QDir::Name);
+}
+
+// The dataset's folder is renamed, and a link to another folder put in its place, the moment
+// the results dataset is renamed into place (the program waits there until the swap is done):
+// the model state, the post-processing folder, the generated grid read back and every listing
+// go into the folder the run was given all the same, and nothing into the other one.
+TEST_F(ConsoleTest, EveryFileOfARunLandsInItsFolderWhenALinkToAnotherTakesItsPlace) {
+    const QString given = path("run");
+    const QString moved = path("run.moved");
+    const QString other = path("other");
+    ASSERT_TRUE(QDir().mkpath(given) && QDir().mkpath(other));
+    // The radial example lists its microcracks, and their statistics over a grid it generates.
+    const QString file = given + "/radial.xml";
+    QByteArray bytes = radialExample();
+    const QByteArray output = "<item name=\"output microcracks\" type=\"bool\">yes</item>";
+    ASSERT_TRUE(bytes.contains(output));
+    ASSERT_TRUE(writeFile(file, bytes.replace(output, output + generatedGrid("1"))));
+    const QString results = QFileInfo(given).canonicalFilePath() + "/radial_results.xml";
+    int swaps = 0;
+    const kavoro::RenameGate::Outcome o = runGated({"-in", file, "-procs", "2", "-hist", "100"}, [&](const kavoro::RenameGate::Rename& r) {
+        if (r.to == results && swaps++ == 0) {
+            EXPECT_EQ(::rename(QFile::encodeName(given).constData(), QFile::encodeName(moved).constData()), 0);
+            EXPECT_TRUE(QFile::link(other, given));
+        }
+        return kavoro::RenameGate::Verdict::Proceed;
+    });
+    if (!o.unavailable.isEmpty()) GTEST_SKIP() << o.unavailable.toStdString();
+    EXPECT_EQ(o.status, 0) << o.out.toStdString() << o.err.toStdString();
+    EXPECT_EQ(swaps, 1) << "the results dataset was renamed into place once";
+    EXPECT_EQ(entriesOf(other), QStringList{});
+    EXPECT_EQ(entriesOf(moved), (QStringList{"post_process", "radial.xml", "radial_results.sav", "radial_results.xml"}));
+    EXPECT_EQ(readFile(moved + "/radial_results.sav").left(20), textModeSha1(moved + "/radial_results.xml"));
+    const QStringList processed = entriesOf(moved + "/post_process");
+    EXPECT_EQ(processed.filter(QRegularExpression("^radial_[^_]+_(mc|mc-grid)\\.csv$")).size(), 2)
+        << processed.join(' ').toStdString();
+    EXPECT_TRUE(processed.contains("radial_temp-grid.cor")) << processed.join(' ').toStdString();
+}
+
+// A results dataset or model state the user made read-only is not replaced, nor is the other
+// file of the pair: the run ends with the status of a result that was not written.
+TEST_F(ConsoleTest, AWriteProtectedResultIsKeptWithItsPair) {
+    const QString file = dataset(pumpingCube("1e-5"));
+    const QString results = path("cube_results.xml");
+    const QString state = path("cube_results.sav");
+    const struct {
+        const char* name;
+        QStringList protectedFiles;
+    } cases[] = {
+        {"the results dataset", {results}},
+        {"the model state", {state}},
+        {"both", {results, state}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& f : {results, state}) QFile::setPermissions(f, QFile::ReadOwner | QFile::WriteOwner);
+        ASSERT_TRUE(writeFile(file, pumpingCube("1e-5")));
+        ASSERT_EQ(runConsole({"-in", file, "-procs", "2"}).status, 0);
+        const QByteArray before[2] = {readFile(results), readFile(state)};
+        for (const QString& f : c.protectedFiles)
+            ASSERT_EQ(::chmod(QFile::encodeName(f).constData(), 0444), 0);
+        // Another run, which would write other results.
+        ASSERT_TRUE(writeFile(file, pumpingCube("2e-5")));
+        const Outcome o = runConsole({"-in", file, "-procs", "2"});
+        EXPECT_EQ(o.status, 5) << o.out.toStdString() << o.err.toStdString();
+        EXPECT_TRUE(o.err.contains(QStringLiteral("*** Failed writing dataset. Error:Existing file %1 is not writable")
+                                       .arg(c.protectedFiles.front())))
+            << o.err.toStdString();
+        EXPECT_EQ(readFile(results), before[0]);
+        EXPECT_EQ(readFile(state), before[1]);
+        for (const QString& f : c.protectedFiles)
+            EXPECT_EQ(QFileInfo(f).permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther), 0);
+        EXPECT_EQ(filesInFolder(), (QStringList{"cube.xml", "cube_results.sav", "cube_results.xml"}));
+    }
+}
+
+// A results name as long as the file system allows (249 to 255 bytes) is saved, although a
+// temporary name beside it with a tail of its own would be longer.
+TEST_F(ConsoleTest, AResultsNameAtTheFileSystemsLimitIsSaved) {
+    for (const int length : {249, 255}) {
+        SCOPED_TRACE(length);
+        QDir(folder.path()).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(folder.path()));
+        const QString base(length - int(sizeof "_results.xml") + 1, QLatin1Char('c'));
+        const QString file = dataset(pumpingCube("1e-5"), (base + ".xml").toLatin1().constData());
+        const Outcome o = runConsole({"-in", file, "-procs", "2"});
+        EXPECT_EQ(o.status, 0) << o.out.toStdString() << o.err.toStdString();
+        const QString results = path((base + "_results.xml").toLatin1().constData());
+        EXPECT_EQ(QFileInfo(results).fileName().size(), length);
+        EXPECT_EQ(readFile(path((base + "_results.sav").toLatin1().constData())).left(20), textModeSha1(results));
+        EXPECT_EQ(filesInFolder().size(), 3) << filesInFolder().join(' ').toStdString();
+    }
+}
+
+// A tmpfs of its own, mounted over a temporary folder for as long as it lives; the tests that
+// need it are skipped where the system lets no tmpfs be mounted (not root, no capability).
+class SmallFileSystem {
+public:
+    explicit SmallFileSystem(qint64 bytes) {
+        if (!dir_.isValid()) return;
+        const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0700";
+        mounted_ = ::mount("tmpfs", QFile::encodeName(dir_.path()).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+                           options.constData()) == 0;
+        if (!mounted_) reason_ = QString::fromLocal8Bit(std::strerror(errno));
+    }
+    ~SmallFileSystem() {
+        if (mounted_) ::umount2(QFile::encodeName(dir_.path()).constData(), MNT_DETACH);
+    }
+    bool mounted() const { return mounted_; }
+    const QString& reason() const { return reason_; }
+    QString path(const QString& name) const { return dir_.filePath(name); }
+    // Fills the file system with one file until only free bytes are left (in whole pages).
+    bool fillLeaving(qint64 free) {
+        QFile filler(path(QStringLiteral("filler")));
+        if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return false;
+        const QByteArray block(65536, 'f');
+        qint64 written = 0;
+        for (qint64 n = 0; (n = filler.write(block)) > 0;) written += n;
+        const qint64 page = 4096;
+        return written > free && filler.resize((written - free) / page * page);
+    }
+
+private:
+    QTemporaryDir dir_;
+    bool mounted_ = false;
+    QString reason_;
+};
+
+// A save on a full disk says so, naming the file it could not write, and ends with the status
+// of a result that was not written; the results of the run before stay as they were where
+// nothing of the new ones could be written.
+TEST_F(ConsoleTest, AFullDiskIsNamedAsSuchWithTheFileThatCouldNotBeWritten) {
+    // The sizes of the files of the run, from a run on a disk with room.
+    const QByteArray bytes = pumpingCube("1e-5");
+    const QString file = dataset(bytes);
+    ASSERT_EQ(runConsole({"-in", file, "-procs", "2"}).status, 0);
+    const qint64 resultsSize = QFileInfo(path("cube_results.xml")).size();
+    const qint64 stateSize = QFileInfo(path("cube_results.sav")).size();
+    ASSERT_GT(stateSize, resultsSize + 16384);
+    const struct {
+        const char* name;
+        qint64 free;
+        const char* unwritten;  // the file named
+        const char* message;    // before its path
+    } cases[] = {
+        {"no room at all", 0, "cube_results.xml", "*** Failed writing dataset. Error:Cannot write file "},
+        {"room for the results dataset alone", resultsSize + 8192, "cube_results.sav",
+         "*** Model will not be saved. Failure creating file '"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SmallFileSystem disk(2 * (QFileInfo(file).size() + resultsSize + stateSize) + (1 << 20));
+        if (!disk.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here: " << disk.reason().toStdString();
+        for (const char* name : {"cube.xml", "cube_results.xml", "cube_results.sav"})
+            ASSERT_TRUE(QFile::copy(path(name), disk.path(name)));
+        ASSERT_TRUE(disk.fillLeaving(c.free));
+        const QString full = disk.path("cube.xml");
+        ASSERT_TRUE(writeFile(full, pumpingCube("2e-5")));
+        const QByteArray before = readFile(disk.path(c.unwritten));
+        const Outcome o = runConsole({"-in", full, "-procs", "2"});
+        EXPECT_EQ(o.status, 5) << o.out.toStdString() << o.err.toStdString();
+        const QString named = disk.path(c.unwritten);
+        const int at = int(o.err.indexOf(QLatin1String(c.message) + named));
+        EXPECT_GE(at, 0) << o.err.toStdString();
+        EXPECT_TRUE(o.err.mid(at).section('\n', 0, 1).contains("The disk is full (No space left on device)"))
+            << o.err.toStdString();
+        EXPECT_FALSE(o.err.contains("raw block")) << o.err.toStdString();
+        EXPECT_EQ(readFile(named), before) << "the file before is left in place";
+        EXPECT_EQ(QDir(disk.path(".")).entryList(QDir::Files, QDir::Name),
+                  (QStringList{"cube.xml", "cube_results.sav", "cube_results.xml", "filler"}));
+    }
+}
+
+// Killed while it saves the results' model state (the program is held at the rename that would
+// put the state in place, and killed there; on several processes, process 0), a run leaves its
+// new results dataset beside the model state of the run before, and the unfinished state.  The
+// next run removes the unfinished file and says that the state is the older run's, and then
+// saves a state of its own.
+void expectAKilledSaveToBeNamedAndClearedByTheNextRun(const QString& folder, int processes) {
+    const QString file = folder + "/cube.xml";
+    const QString results = folder + "/cube_results.xml";
+    const QString state = folder + "/cube_results.sav";
+    ASSERT_TRUE(writeFile(file, pumpingCube("1e-5")));
+    ASSERT_EQ(runConsole({"-in", file, "-procs", "1"}).status, 0);
+    const QByteArray olderState = readFile(state);
+    ASSERT_TRUE(writeFile(file, pumpingCube("2e-5")));
+    const QString canonicalState = QFileInfo(folder).canonicalFilePath() + "/cube_results.sav";
+    int kills = 0;
+    const kavoro::RenameGate::Outcome killed =
+        runGated({"-in", file, "-procs", "1"},
+                 [&](const kavoro::RenameGate::Rename& r) {
+                     if (r.to != canonicalState) return kavoro::RenameGate::Verdict::Proceed;
+                     ++kills;
+                     return kavoro::RenameGate::Verdict::Kill;
+                 },
+                 processes);
+    if (!killed.unavailable.isEmpty()) GTEST_SKIP() << killed.unavailable.toStdString();
+    ASSERT_EQ(kills, 1) << killed.out.toStdString() << killed.err.toStdString();
+    EXPECT_NE(killed.status, 0);
+    EXPECT_EQ(readFile(state), olderState) << "no good file is replaced by a half-written one";
+    EXPECT_NE(olderState.left(20), textModeSha1(results)) << "the results dataset is the new run's";
+    const QStringList left = entriesOf(folder);
+    ASSERT_EQ(left.size(), 4) << left.join(' ').toStdString();
+    const QString unfinished = left.filter(QRegularExpression("^cube_results\\.sav\\..")).value(0);
+    ASSERT_FALSE(unfinished.isEmpty()) << left.join(' ').toStdString();
+    // A file of the user's that only looks like one is left alone.
+    ASSERT_TRUE(writeFile(folder + "/cube_results.sav.old", "the user's\n"));
+
+    const Outcome next = runConsole({"-in", file, "-procs", "1"});
+    EXPECT_EQ(next.status, 0) << next.out.toStdString() << next.err.toStdString();
+    EXPECT_TRUE(next.out.contains(QStringLiteral("+++ The model state '%1' is an older run's than the results dataset "
+                                                 "'%2': the run that wrote the results was ended while it saved their "
+                                                 "model state, whose unfinished file was removed.")
+                                      .arg(state, results)))
+        << next.out.toStdString();
+    EXPECT_EQ(entriesOf(folder), (QStringList{"cube.xml", "cube_results.sav", "cube_results.sav.old", "cube_results.xml"}));
+    EXPECT_EQ(readFile(state).left(20), textModeSha1(results));
+    // Said once: a run after it finds nothing left unfinished.
+    const Outcome after = runConsole({"-in", file, "-procs", "1"});
+    EXPECT_EQ(after.status, 0);
+    EXPECT_FALSE(after.out.contains("older run's")) << after.out.toStdString();
+}
+
+TEST_F(ConsoleTest, ARunKilledWhileItSavesTheModelStateIsNamedAndClearedByTheNextRun) {
+    expectAKilledSaveToBeNamedAndClearedByTheNextRun(folder.path(), 1);
+}
+
+TEST_F(ConsoleMpiTest, ProcessZeroKilledWhileItSavesTheModelStateIsNamedAndClearedByTheNextRun) {
+    expectAKilledSaveToBeNamedAndClearedByTheNextRun(folder.path(), 2);
 }
 
 // A model state of the dataset that cannot be restored ends the run with the dataset status,
