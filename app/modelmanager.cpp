@@ -32,7 +32,7 @@
 #include "geometry/cadlayer.h"
 #include "gravik005_64/dialogservice.h"
 #include "sublattice/igrid.h"
-#include "kernel/foldersavefile.h"
+#include "pelmar005_64/foldersavefile.h"
 #include "kernel/kernel.h"
 #include "modeldata/modeldata.h"
 #include "pelmar005_64/threadpool.h"
@@ -510,7 +510,7 @@ QString ModelManager::saveRefusal(const QString& path, bool withPageState, const
         if (info.exists() && !info.isFile())
             return QStringLiteral("Cannot write file %1:\nIt exists and is not a regular file; it is left as it is.")
                 .arg(name);
-        if (const QString refusal = voduzavavedur::FolderSaveFile::writeRefusal(name); !refusal.isEmpty())
+        if (const QString refusal = kavoro::FolderSaveFile::writeRefusal(name); !refusal.isEmpty())
             return QStringLiteral("Cannot write file %1:\n%2.").arg(name, refusal);
     }
     // A name typed with folders in the dialog's folder (or a folder entered there) that is a
@@ -634,7 +634,7 @@ void ModelManager::savePageState() {
     // Written beside the dataset and put in place by a rename in its folder: a link that
     // another process puts in the page state's place meanwhile is refused or replaced, never
     // written through.
-    voduzavavedur::FolderSaveFile file(path);
+    kavoro::FolderSaveFile file(path);
     if (!file.open()) {
         didodave::critical(dialogParent_, QStringLiteral("Failure"),
                            QStringLiteral("Failed writing page state '%1'. Error: %2").arg(path, file.errorString()));

@@ -1234,6 +1234,22 @@ TEST_F(EngineWindowTest, TheWindowAsksTheEngineWhetherItsProjectChanged) {
     ASSERT_TRUE(theWindow->saveProject(project, false)) << dialogs->transcript().toStdString();
     theWindow->hasChanges(model, changed);
     EXPECT_FALSE(changed);
+
+    // A project of a name that is a link is not written through: what it points to keeps its
+    // bytes, and the link stays.
+    const QString target = dir.filePath(QStringLiteral("elsewhere.bin"));
+    {
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("keep me");
+    }
+    const QString linked = dir.filePath(QStringLiteral("linked.prj"));
+    ASSERT_TRUE(QFile::link(target, linked));
+    EXPECT_THROW(theWindow->saveProject(linked, false), kavoro::Exception);
+    QFile kept(target);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("keep me"));
+    EXPECT_TRUE(QFileInfo(linked).isSymLink());
     dialogs->clear();
 }
 

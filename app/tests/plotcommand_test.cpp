@@ -1104,6 +1104,30 @@ TEST_F(PlotCommand, FilesAreNeverWrittenThroughLinks) {
     EXPECT_EQ(fraxotest::readAll(target), QByteArray("keep me"));
 }
 
+// A file of the name the user gives that is kept read-only is refused, as a link is, and keeps
+// its bytes.
+TEST_F(PlotCommand, FilesKeptReadOnlyAreNotReplaced) {
+    redSquarePage();
+    for (const char* name : {"kept.png", "kept.svg", "kept.ps", "kept.dxf", "kept.dat"}) {
+        SCOPED_TRACE(name);
+        const QString kept = path(QString::fromLatin1(name));
+        {
+            QFile f(kept);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("keep me");
+        }
+        ASSERT_TRUE(QFile::setPermissions(kept, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        const QString suffix = QFileInfo(kept).suffix();
+        const QString line = suffix == QLatin1String("png")  ? QStringLiteral("plot bitmap filename ")
+                             : suffix == QLatin1String("svg") ? QStringLiteral("plot svg filename ")
+                             : suffix == QLatin1String("ps")  ? QStringLiteral("plot postscript filename ")
+                             : suffix == QLatin1String("dxf") ? QStringLiteral("plot dxf filename ")
+                                                              : QStringLiteral("plot export ");
+        EXPECT_EQ(run(line + QString::fromLatin1(name)), QStringLiteral("Unable to open file %1.").arg(QString::fromLatin1(name)));
+        EXPECT_EQ(fraxotest::readAll(kept), QByteArray("keep me"));
+    }
+}
+
 TEST_F(PlotCommand, RenameAndSaveAsOfAPageOnDisk) {
     ASSERT_EQ(run(QStringLiteral("plot create view alpha")), QString());
     PlotPage* page = module->findPlotPageByName(QStringLiteral("alpha"));

@@ -4,7 +4,7 @@
 #include "datafile/zvdata2file.h"
 
 #include "datafile/attributeorder.h"
-#include "kernel/foldersavefile.h"
+#include "pelmar005_64/foldersavefile.h"
 
 #include "modeldata/modeldata.h"
 #include "studies/parametricstudy.h"
@@ -180,7 +180,7 @@ bool ZvData2File::saveDocument(const QString& targetName) {
     // The document is complete before the target is touched; it is written beside it in its
     // folder and put in place only on commit, so an interrupted or failed save keeps the
     // previous dataset, and a link put in the dataset's place meanwhile is never written through.
-    FolderSaveFile out(targetName);
+    kavoro::FolderSaveFile out(targetName);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Text)) {
         errorText_ = QStringLiteral("Cannot open file %1:\n%2.").arg(targetName, out.errorString());
         return false;

@@ -8,9 +8,9 @@
 #include "modeldata/modeldata.h"
 #include "studies/batchsimulation.h"
 #include "studies/parametricstudy.h"
+#include "pelmar005_64/foldersavefile.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTemporaryFile>
 
 namespace voduzavavedur {
@@ -571,15 +571,15 @@ bool ZvData2File::saveMergeDocument(const QString& mergeFileName) {
         return false;
     }
     // UTF-8, like the datasets, so that names outside Latin-1 survive.
-    QSaveFile out(mergeFileName);
+    kavoro::FolderSaveFile out(QFileInfo(mergeFileName).absoluteFilePath());
     if (!out.open(QIODevice::WriteOnly | QIODevice::Text)) {
         errorText_ = QStringLiteral("Cannot open file %1:\n%2.").arg(mergeFileName, out.errorString());
         return false;
     }
     const QByteArray bytes = withTemplateAttributeOrder(document_.toString(1).toUtf8());
-    if (out.write(bytes) != bytes.size() || !out.commit()) {
+    if (out.device().write(bytes) != bytes.size() || !out.commit()) {
         errorText_ = QStringLiteral("Cannot write file %1:\n%2.").arg(mergeFileName, out.errorString());
-        out.cancelWriting();
+        out.cancel();
         return false;
     }
     return true;

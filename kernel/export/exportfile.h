@@ -4,7 +4,7 @@
 // file behind and an older file of the same name stays as it was; a link put in its place
 // meanwhile is never written through.
 
-#include "kernel/foldersavefile.h"
+#include "pelmar005_64/foldersavefile.h"
 
 #include <QString>
 #include <QTextStream>
@@ -32,7 +32,7 @@ public:
 
 private:
     QString path_;
-    FolderSaveFile file_;
+    kavoro::FolderSaveFile file_;
     QTextStream stream_;
 };
 

@@ -1,7 +1,7 @@
 // The post-processing run of a finished simulation and the kernel's export entry points.
 
 #include "kernel/kernel.h"
-#include "kernel/runfolder.h"
+#include "pelmar005_64/runfolder.h"
 
 #include "export/exportpaths.h"
 #include "export/resultexporter.h"
@@ -301,8 +301,8 @@ QStringList Kernel::postProcessExecute(const PostProcess& process, const QString
     const QString root = QDir::cleanPath(QFileInfo(directory).absoluteFilePath());
     // The files go into the folder itself, never through a link to somewhere else; in the
     // folder of a run it is made through the run's hold on it.
-    const runfolder::MadeFolder made = runfolder::makeFolder(root, QByteArrayLiteral("post_process"));
-    if (made == runfolder::MadeFolder::IsLink) {
+    const kavoro::runfolder::MadeFolder made = kavoro::runfolder::makeFolder(root, QByteArrayLiteral("post_process"));
+    if (made == kavoro::runfolder::MadeFolder::IsLink) {
         const QString text = QStringLiteral("The folder '%1/post_process' is a symbolic link; post-processing files "
                                             "are written only into the dataset's folder.")
                                  .arg(root);
@@ -310,7 +310,7 @@ QStringList Kernel::postProcessExecute(const PostProcess& process, const QString
         everyListing(QString());
         return failures;
     }
-    if (made != runfolder::MadeFolder::Ready) {
+    if (made != kavoro::runfolder::MadeFolder::Ready) {
         fail(QStringLiteral("Unable to create the folder %1/post_process").arg(root), true);
         everyListing(QString());
         return failures;

@@ -1,5 +1,5 @@
 #include "kernel/kernel.h"
-#include "kernel/runfolder.h"
+#include "pelmar005_64/runfolder.h"
 
 #include "driver/global.h"
 #include "driver/zonegrid.h"
@@ -114,7 +114,7 @@ bool Kernel::checkFile(const QString& fileName, QString& errorText, QFile* file)
 }
 
 bool Kernel::checkRunFile(const QString& fileName, QString& errorText, QFile* file) const {
-    const int descriptor = runfolder::openForReading(fileName);
+    const int descriptor = kavoro::runfolder::openForReading(fileName);
     if (descriptor < 0) {
         errorText = errno == ENOENT ? QStringLiteral("\tUnable to read file '%1'. File does not exist.").arg(fileName)
                                     : QStringLiteral("\tUnable to open file '%1'.").arg(fileName);

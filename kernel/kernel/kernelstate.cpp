@@ -5,9 +5,9 @@
 // is refused.
 
 #include "kernel/devicestream.h"
-#include "kernel/foldersavefile.h"
+#include "pelmar005_64/foldersavefile.h"
 #include "kernel/kernel.h"
-#include "kernel/runfolder.h"
+#include "pelmar005_64/runfolder.h"
 
 #include "datafile/zvdata2file.h"
 #include "export/exportpaths.h"
@@ -40,7 +40,7 @@ constexpr qint64 kHashBlockBytes = 65536;
 // open itself never waits: a FIFO or a device in the file's place would block it, or never
 // end, and keep the program from its signals.
 int openRegularFileForReading(const QString& path, QString& reason) {
-    const int descriptor = runfolder::openForReading(path);
+    const int descriptor = kavoro::runfolder::openForReading(path);
     if (descriptor < 0) {
         reason = QStringLiteral("Unable to open model file '%1'.").arg(path);
         return -1;
@@ -125,7 +125,7 @@ bool Kernel::saveModelState(const QString& xmlPath, ModelData* model, bool resul
     // The state goes to a temporary file that replaces the old one only once it is complete.
     // A file of the program's own that is removed again is written in place instead: the
     // name of a save file's companion is not known, so it could not be removed by a signal.
-    FolderSaveFile file(savPath);
+    kavoro::FolderSaveFile file(savPath);
     std::stringstream discard;  // the archive's target on a process that writes nothing
     std::unique_ptr<DeviceStream> fileStream;
     QString problem;

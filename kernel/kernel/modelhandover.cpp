@@ -15,7 +15,7 @@
 
 #include "kernel/devicestream.h"
 #include "kernel/kernel.h"
-#include "kernel/runfolder.h"
+#include "pelmar005_64/runfolder.h"
 
 #include "datafile/zvdata2file.h"
 #include "facade/latticeinterface.h"
@@ -96,7 +96,7 @@ void keepWrittenDomainNames(ModelData& model, const QStringList& written) {
 // Opens a file of the hand-over for reading, in the folder of the run where it holds one;
 // -1 unless it is a regular file.
 int openHandOverFile(const QString& path) {
-    const int descriptor = runfolder::openForReading(path);
+    const int descriptor = kavoro::runfolder::openForReading(path);
     struct stat status {};
     if (descriptor >= 0 && (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode))) {
         ::close(descriptor);
@@ -124,19 +124,19 @@ void Kernel::setTemporaryDatasetPath(const QString& directory) {
 void Kernel::noteTemporaryDataset() {
     if (temporaryDatasetPath_.isEmpty()) return;
     for (const QString& path : {temporaryDatasetPath_, modelStatePath(temporaryDatasetPath_)}) {
-        runfolder::forgetTemporary(path);
-        runfolder::noteTemporary(path);
+        kavoro::runfolder::forgetTemporary(path);
+        kavoro::runfolder::noteTemporary(path);
     }
 }
 
 void Kernel::removeTemporaryDataset() {
     if (worldRank() == 0 && !temporaryDatasetPath_.isEmpty()) {
-        runfolder::removeFile(temporaryDatasetPath_);
-        runfolder::removeFile(modelStatePath(temporaryDatasetPath_));
+        kavoro::runfolder::removeFile(temporaryDatasetPath_);
+        kavoro::runfolder::removeFile(modelStatePath(temporaryDatasetPath_));
     }
     if (!temporaryDatasetPath_.isEmpty()) {
-        runfolder::forgetTemporary(temporaryDatasetPath_);
-        runfolder::forgetTemporary(modelStatePath(temporaryDatasetPath_));
+        kavoro::runfolder::forgetTemporary(temporaryDatasetPath_);
+        kavoro::runfolder::forgetTemporary(modelStatePath(temporaryDatasetPath_));
     }
     // No process goes on before the files are gone.
     didodave::barrier(QStringLiteral("removing the temporary dataset of the model hand-over"));
@@ -207,8 +207,8 @@ bool Kernel::readBackTemporaryDataset(BatchSimulation& batch, ParametricStudyDat
     // Every process that reads the files has read the dataset and holds the state open: the
     // names can go now, long before the state is read to its end.
     if (worldRank() == 0) {
-        runfolder::removeFile(temporaryDatasetPath_);
-        runfolder::removeFile(modelStatePath(temporaryDatasetPath_));
+        kavoro::runfolder::removeFile(temporaryDatasetPath_);
+        kavoro::runfolder::removeFile(modelStatePath(temporaryDatasetPath_));
     }
     try {
         archive(model_, stream, false, false);

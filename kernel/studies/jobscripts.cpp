@@ -4,11 +4,11 @@
 
 #include "studies/clusterjobs.h"
 #include "studies/parametricstudy.h"
+#include "pelmar005_64/foldersavefile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cmath>
 
@@ -174,13 +174,14 @@ static bool writeJobScript(ParametricStudyRun& run, ScriptForm form, const QStri
                                "it was)");
         return false;
     }
-    QSaveFile file(jobName);
+    kavoro::FolderSaveFile file(QFileInfo(jobName).absoluteFilePath());
     if (!file.open(QIODevice::WriteOnly)) {
         error = QStringLiteral("cannot open(create) file :") + jobName;
         return false;
     }
-    // Written at once through a save file: a failed write leaves any earlier script as it was.
-    if (file.write(text) != text.size() || !file.commit()) {
+    // Written whole beside the old script and put in its place: a failed write leaves any
+    // earlier script as it was.
+    if (file.device().write(text) != text.size() || !file.commit()) {
         error = QStringLiteral("cannot write file :%1 (%2)").arg(jobName, file.errorString());
         return false;
     }

@@ -297,6 +297,17 @@ TEST_F(JobScriptTest, FailuresSayWhyAndLeaveWhatThePartsSay) {
     EXPECT_TRUE(error.startsWith(QStringLiteral("cannot open(create) file :linked"))) << error.toStdString();
     EXPECT_FALSE(QFileInfo::exists(target));
 
+    // An earlier script of the study that its user keeps read-only is not replaced.
+    run.setJobName(QStringLiteral("kept"));
+    ASSERT_TRUE(run.generateSGEscriptJob(error)) << error.toStdString();
+    const QByteArray kept = readAll(inFolder("kept"));
+    ASSERT_TRUE(QFile::setPermissions(inFolder("kept"), QFileDevice::ReadOwner | QFileDevice::ReadGroup |
+                                                            QFileDevice::ReadOther));
+    run.setNoProcesses(run.noProcesses() + 1);
+    EXPECT_FALSE(run.generateSGEscriptJob(error));
+    EXPECT_EQ(error, QStringLiteral("cannot open(create) file :kept"));
+    EXPECT_EQ(readAll(inFolder("kept")), kept);
+
     // Two files for the MPI form: the script is written for the first, and the result says so.
     run.setJobName(QStringLiteral("two"));
     EXPECT_FALSE(run.generateSGEMPIscriptJob(error, {"first.xml", "second.xml"}, false));

@@ -228,6 +228,18 @@ TEST_F(StudyMerge, DirectoriesAndFileIdsThatCannotHoldTheFilesAreRefused) {
                                            .arg(file("sd_fine.xml"))))
         << messages[1].toStdString();
     EXPECT_EQ(kerneltest::fileBytes(target), QByteArray("precious"));
+
+    // A merge file its user keeps read-only is not replaced.
+    ASSERT_TRUE(QFile::remove(file("sd_fine.xml")));
+    ASSERT_TRUE(kerneltest::writeFileBytes(file("sd_fine.xml"), "read only"));
+    ASSERT_TRUE(QFile::setPermissions(file("sd_fine.xml"), QFileDevice::ReadOwner | QFileDevice::ReadGroup |
+                                                                QFileDevice::ReadOther));
+    messages.clear();
+    EXPECT_TRUE(refused.createParamMergedFile(&model, dir.path(), messages));
+    EXPECT_TRUE(messages[1].startsWith(QStringLiteral("Fail to create 'Competion Design Merge File %1'. Error: ")
+                                           .arg(file("sd_fine.xml"))))
+        << messages[1].toStdString();
+    EXPECT_EQ(kerneltest::fileBytes(file("sd_fine.xml")), QByteArray("read only"));
 }
 
 TEST_F(StudyMerge, MissingUnreadableAndMalformedMergeFilesAreRefused) {

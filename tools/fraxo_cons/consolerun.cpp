@@ -3,9 +3,9 @@
 #include "driver/iglobal.h"
 #include "export/exportpaths.h"
 #include "facade/latticeinterface.h"
-#include "kernel/foldersavefile.h"
+#include "pelmar005_64/foldersavefile.h"
 #include "kernel/kernel.h"
-#include "kernel/runfolder.h"
+#include "pelmar005_64/runfolder.h"
 #include "lattice/inode.h"
 #include "kernel/regressiontest.h"
 #include "modeldata/unitconversion.h"
@@ -472,7 +472,7 @@ int ConsoleRun::loadDataset() {
     }
     // From here on every file of the run in the dataset's folder is made, written and removed
     // through one descriptor of it, whatever happens to its path meanwhile.
-    folderHold_ = std::make_unique<voduzavavedur::runfolder::Hold>(info.absolutePath());
+    folderHold_ = std::make_unique<kavoro::runfolder::Hold>(info.absolutePath());
     if (!folderHold_->isHeld()) {
         error(QStringLiteral("Unable to open the folder '%1' of dataset '%2': %3.")
                   .arg(info.absolutePath(), options_.dataset, folderHold_->errorString()));
@@ -530,12 +530,12 @@ void ConsoleRun::reportUnfinishedResults() {
     // A run ended by SIGKILL while it saved its results leaves the unfinished file of the save
     // behind, and, when that was the model state, the new results dataset beside the state of
     // the run before.
-    using voduzavavedur::FolderSaveFile;
+    using kavoro::FolderSaveFile;
     const QString results = resultsDatasetPath(datasetPath_);
     const QString state = voduzavavedur::Kernel::modelStatePath(results);
-    FolderSaveFile::removeLeftovers(results);
-    if (FolderSaveFile::removeLeftovers(state) == 0 || !voduzavavedur::runfolder::exists(results)) return;
-    if (!voduzavavedur::runfolder::exists(state)) {
+    kavoro::FolderSaveFile::removeLeftovers(results);
+    if (kavoro::FolderSaveFile::removeLeftovers(state) == 0 || !kavoro::runfolder::exists(results)) return;
+    if (!kavoro::runfolder::exists(state)) {
         warning(QStringLiteral("The results dataset '%1' has no model state: the run that wrote it was ended while "
                                "it saved the model state, whose unfinished file was removed.")
                     .arg(results));
@@ -1011,7 +1011,7 @@ int ConsoleRun::saveStepResults(BatchSimulationData& step, QString& currentDatas
         for (int i = 0; i < kMaxNumberedResults && name.isEmpty(); ++i) {
             const QString candidate = pattern.arg(folder + QLatin1Char('/') + base, step.description,
                                                   QString::number(minutesOrSeconds, 'g', 6), QString::number(i));
-            if (!voduzavavedur::runfolder::exists(candidate)) name = candidate;
+            if (!kavoro::runfolder::exists(candidate)) name = candidate;
         }
         if (name.isEmpty()) {
             error(QStringLiteral("Directory %1 has 5000 files. Please clean directory before run a batch simulation")
@@ -1039,8 +1039,8 @@ int ConsoleRun::writeResults(const QString& xmlPath, bool resultsFile) {
     QString failure = voduzavavedur::resultFileRefusal(xmlPath, folder);
     if (failure.isEmpty() && withState) failure = voduzavavedur::resultFileRefusal(statePath, folder);
     // A file the user made read-only is kept, and then so is the other one of the pair.
-    if (failure.isEmpty()) failure = voduzavavedur::FolderSaveFile::writeRefusal(xmlPath);
-    if (failure.isEmpty() && withState) failure = voduzavavedur::FolderSaveFile::writeRefusal(statePath);
+    if (failure.isEmpty()) failure = kavoro::FolderSaveFile::writeRefusal(xmlPath);
+    if (failure.isEmpty() && withState) failure = kavoro::FolderSaveFile::writeRefusal(statePath);
     QFile file(xmlPath);
     const bool written = failure.isEmpty() && kernel_.saveXmlFile(file, &model_, batch_, &study_, failure);
     if (!written) error(QStringLiteral("Failed writing dataset. Error:%1").arg(failure));

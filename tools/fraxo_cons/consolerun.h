@@ -18,12 +18,12 @@
 
 namespace kavoro {
 class IKernelOutput;
-}
-namespace voduzavavedur {
-class Kernel;
 namespace runfolder {
 class Hold;
 }
+}
+namespace voduzavavedur {
+class Kernel;
 }
 
 namespace fraxocons {
@@ -180,7 +180,7 @@ private:
     int processes_ = 1;                         // MPI processes of the job
     bool builtForHandOut_ = false;              // the model runs only to be handed out, no step ran yet
     BoxFigures boxes_;                          // of the decomposition, once it was checked
-    std::unique_ptr<voduzavavedur::runfolder::Hold> folderHold_;  // the dataset's folder, from the dataset's read on
+    std::unique_ptr<kavoro::runfolder::Hold> folderHold_;  // the dataset's folder, from the dataset's read on
 };
 
 } // namespace fraxocons

@@ -1,6 +1,6 @@
 #include "interruptwatcher.h"
 
-#include "kernel/temporaryfiles.h"
+#include "pelmar005_64/temporaryfiles.h"
 
 #include <QSocketNotifier>
 
@@ -23,7 +23,7 @@ void onSignal(int signal) {
     // The launcher of an MPI job follows its SIGTERM with SIGKILL a moment later, and a second
     // signal ends the program here: the program's temporary files go at once.  A process still
     // writing or reading them then fails that step and stops as interrupted.
-    voduzavavedur::temporaryfiles::removeAllFromSignalHandler();
+    kavoro::temporaryfiles::removeAllFromSignalHandler();
     if (untakenSignal.exchange(1) != 0) {
         static const char text[] = "*** Interrupted again before the first interrupt could be taken: the program "
                                    "ends at once.\n";

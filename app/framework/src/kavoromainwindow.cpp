@@ -38,6 +38,7 @@
 #include "pelmar005_64/ienginekernel.h"
 #include "pelmar005_64/iident.h"
 #include "pelmar005_64/iprogram.h"
+#include "pelmar005_64/foldersavefile.h"
 
 #include <QAction>
 #include <QThread>
@@ -63,7 +64,6 @@
 #include <QUrl>
 #include <QRegularExpression>
 #include <QProgressBar>
-#include <QSaveFile>
 #include <QScreen>
 #include <QWindowStateChangeEvent>
 #include <QGuiApplication>
@@ -1116,7 +1116,7 @@ bool KavoroMainWindow::saveProject(const QString& path, bool interactive) {
     QDir::setCurrent(info.absolutePath());
     if (interactive && !acceptProtectedDirectory(this, info.absolutePath())) return false;
     // Written beside the old file and put in its place only when whole.
-    QSaveFile file(info.fileName());
+    kavoro::FolderSaveFile file(info.absoluteFilePath());
     if (!file.open(QIODevice::WriteOnly)) {
         const QString text = QStringLiteral("Failed to open file %1.").arg(info.absoluteFilePath());
         if (!interactive) throw kavoro::Exception(text);
@@ -1124,7 +1124,7 @@ bool KavoroMainWindow::saveProject(const QString& path, bool interactive) {
         return false;
     }
     {
-        QDataStream stream(&file);
+        QDataStream stream(&file.device());
         stream.writeRawData(kMagic, 8);
         const qint32 version = qToLittleEndian(kProjectStreamVersion);
         stream.writeRawData(reinterpret_cast<const char*>(&version), 4);
@@ -1333,11 +1333,19 @@ void KavoroMainWindow::saveLayout() {
                                                           filter);
     if (name.isEmpty()) return;
     if (QFileInfo(name).suffix().isEmpty()) name += QStringLiteral(".layout");
-    QSaveFile file(name);
-    if (!file.open(QIODevice::WriteOnly)) return;
-    QDataStream stream(&file);
-    saveLayoutState(stream);
-    file.commit();
+    kavoro::FolderSaveFile file(QFileInfo(name).absoluteFilePath());
+    if (!file.open(QIODevice::WriteOnly)) {
+        warning(this, Application::getDialogTitle(),
+                QStringLiteral("Failed to open file %1: %2.").arg(QDir::toNativeSeparators(name), file.errorString()));
+        return;
+    }
+    {
+        QDataStream stream(&file.device());
+        saveLayoutState(stream);
+    }
+    if (!file.commit())
+        warning(this, Application::getDialogTitle(),
+                QStringLiteral("Failed to write file %1: %2.").arg(QDir::toNativeSeparators(name), file.errorString()));
 }
 
 void KavoroMainWindow::restoreLayout() {

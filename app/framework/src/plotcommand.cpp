@@ -1,7 +1,7 @@
 // The plot command: page creation, selection, copying, renaming and destruction, plot items,
 // cut planes and clip boxes by keyword, page and global display settings, and the page's
 // files (command file, bitmap, PostScript, SVG, DXF, print).  File names from the command are
-// used only as files to write, through QSaveFile, never through a symbolic link.
+// used only as files to write, whole and never through a symbolic link.
 #include "plotmodule.h"
 #include "cutplaneobjects.h"
 #include "guiinterface.h"
@@ -15,6 +15,7 @@
 #include "gravik005_64/parse.h"
 
 #include "ostrel005_64/exception.h"
+#include "pelmar005_64/foldersavefile.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -22,7 +23,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPrinter>
-#include <QSaveFile>
 #include <QTextStream>
 
 #include <limits>
@@ -63,8 +63,10 @@ bool isDecimal(const QString& text) {
 }
 
 // A file the command may write: not a symbolic link.
+// A link, or a file its user keeps read-only, is never replaced by a page's file.
 void checkWritable(const QString& fileName) {
-    if (QFileInfo(fileName).isSymLink()) throw kavoro::Exception(QStringLiteral("Unable to open file %1."), fileName);
+    if (QFileInfo(fileName).isSymLink() || !kavoro::FolderSaveFile::writeRefusal(fileName).isEmpty())
+        throw kavoro::Exception(QStringLiteral("Unable to open file %1."), fileName);
 }
 
 // The look phrase of a cut's caption line, each word applied as it is read.
@@ -291,10 +293,10 @@ void PlotModule::plotItemForm(Parse& parser) {
 void PlotModule::writeWhatsThis() {
     const QString name = QStringLiteral("whatsthis.txt");
     if (QFileInfo(name).isSymLink()) return;
-    QSaveFile file(name);
+    kavoro::FolderSaveFile file(QFileInfo(name).absoluteFilePath());
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) return;
     {
-        QTextStream out(&file);
+        QTextStream out(&file.device());
         const QDateTime now = QDateTime::currentDateTime();
         out << "Today is: " << now.date().toString(Qt::TextDate) << ' ' << now.time().toString(Qt::TextDate)
             << '\n';

@@ -1,4 +1,5 @@
 #include "plotpage.h"
+#include "pelmar005_64/foldersavefile.h"
 
 #include "plendor005_64/plotitemchart.h"
 
@@ -35,7 +36,6 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QSaveFile>
 #include <QSvgGenerator>
 #include <QToolBar>
 #include <QToolTip>
@@ -319,13 +319,13 @@ bool PlotPage::writePlotFile(const QString& fileName) {
         message(QStringLiteral("Failed to open file %1.").arg(fileName), true);
         return false;
     }
-    QSaveFile file(relative);
+    kavoro::FolderSaveFile file(QFileInfo(relative).absoluteFilePath());
     if (!file.open(QIODevice::WriteOnly)) {
         message(QStringLiteral("Failed to open file %1.").arg(fileName), true);
         return false;
     }
     {
-        QDataStream stream(&file);
+        QDataStream stream(&file.device());
         // Pinned, so the records keep their sizes whichever Qt writes them.
         stream.setVersion(QDataStream::Qt_4_8);
         stream << quint64(kMagic) << qint32(stream.version()) << KavoroApplication::currentProgramName().toUpper();
@@ -646,10 +646,10 @@ bool PlotPage::writeImage(const QSize& size, QString fileName) {
                     false);
             return false;
         }
-        QSaveFile file(fileName);
+        kavoro::FolderSaveFile file(fileName);
         if (!file.open(QIODevice::WriteOnly)) return false;
-        if (!image.save(&file, found.constData(), -1)) {
-            file.cancelWriting();
+        if (!image.save(&file.device(), found.constData(), -1)) {
+            file.cancel();
             return false;
         }
         return file.commit();
@@ -697,8 +697,8 @@ bool PlotPage::writeSVG(const QSize& size, const QString& fileName) {
         painter.drawImage(QRect(QPoint(0, 0), size), image);
         renderDevice(painter, size);
     }
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(buffer.data()) != buffer.size()) return false;
+    kavoro::FolderSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.device().write(buffer.data()) != buffer.size()) return false;
     return file.commit();
 }
 
@@ -746,8 +746,8 @@ bool PlotPage::writePostscript(const QSize& size, const QString& fileName, bool 
     }
     eps += "grestore\nshowpage\n%%EOF\n";
 
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(eps) != eps.size()) return false;
+    kavoro::FolderSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.device().write(eps) != eps.size()) return false;
     return file.commit();
 }
 
@@ -756,11 +756,11 @@ bool PlotPage::writeDXF(const QString& fileName, bool interactive) {
         {
             WaitCursor wait;
             if (isSymLink(fileName)) throw kavoro::Exception(QStringLiteral("Error opening file %1."), fileName);
-            QSaveFile file(fileName);
+            kavoro::FolderSaveFile file(fileName);
             if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
                 throw kavoro::Exception(QStringLiteral("Error opening file %1."), fileName);
             {
-                RenderTargetDXF target(&file, &getView(), modelExtent());
+                RenderTargetDXF target(&file.device(), &getView(), modelExtent());
                 render(target, QSize(1024, 768));
             }
             if (!file.commit()) throw kavoro::Exception(QStringLiteral("Error opening file %1."), fileName);

@@ -13,13 +13,13 @@
 #include "gravik005_64/parse.h"
 
 #include "ostrel005_64/exception.h"
+#include "pelmar005_64/foldersavefile.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QSaveFile>
 #include <QTextStream>
 
 namespace didodave {
@@ -368,10 +368,10 @@ QStringList PlotPage::commandLines() const {
 
 bool PlotPage::writeCommandFile(const QString& fileName) const {
     if (QFileInfo(fileName).isSymLink()) return false;
-    QSaveFile file(fileName);
+    kavoro::FolderSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) return false;
     {
-        QTextStream out(&file);
+        QTextStream out(&file.device());
         for (const QString& l : commandLines()) out << l << Qt::endl;
     }
     return file.commit();

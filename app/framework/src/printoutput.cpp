@@ -1,10 +1,10 @@
 #include "printoutput.h"
+#include "pelmar005_64/foldersavefile.h"
 
 #include <QColorDialog>
 #include <QContextMenuEvent>
 #include <QFontDialog>
 #include <QMenu>
-#include <QSaveFile>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QVBoxLayout>
@@ -141,10 +141,10 @@ QString PrintOutput::exportContents(const QString& fileName) {
     QByteArray bytes;
     appendBlocks(bytes, header_->document());
     appendBlocks(bytes, body_->document());
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    kavoro::FolderSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
         return QStringLiteral("Cannot open %1 for writing: %2").arg(fileName, file.errorString());
-    if (file.write(bytes) != bytes.size() || !file.commit())
+    if (file.device().write(bytes) != bytes.size() || !file.commit())
         return QStringLiteral("Cannot write %1: %2").arg(fileName, file.errorString());
     return QString();
 }

@@ -1,4 +1,4 @@
-#include "kernel/temporaryfiles.h"
+#include "pelmar005_64/temporaryfiles.h"
 
 #include <QFile>
 
@@ -9,7 +9,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace voduzavavedur::temporaryfiles {
+namespace kavoro::temporaryfiles {
 
 namespace {
 
@@ -65,4 +65,4 @@ void removeAllFromSignalHandler() {
         if (place.state.load(std::memory_order_acquire) == Place::Noted) ::unlinkat(place.folder, place.path, 0);
 }
 
-} // namespace voduzavavedur::temporaryfiles
+} // namespace kavoro::temporaryfiles

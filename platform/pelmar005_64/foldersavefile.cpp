@@ -1,7 +1,7 @@
-#include "kernel/foldersavefile.h"
+#include "pelmar005_64/foldersavefile.h"
 
-#include "kernel/runfolder.h"
-#include "kernel/temporaryfiles.h"
+#include "pelmar005_64/runfolder.h"
+#include "pelmar005_64/temporaryfiles.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -18,7 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace voduzavavedur {
+namespace kavoro {
 
 namespace {
 
@@ -385,4 +385,4 @@ int FolderSaveFile::removeLeftovers(const QString& path) {
     return removed;
 }
 
-} // namespace voduzavavedur
+} // namespace kavoro

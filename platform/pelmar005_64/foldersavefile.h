@@ -27,7 +27,7 @@
 
 struct stat;
 
-namespace voduzavavedur {
+namespace kavoro {
 
 // Bytes written to a descriptor it does not own, through a buffer of its own, at the place the
 // device stands; the failure of the first write the system refused is kept, with a text that
@@ -124,4 +124,4 @@ private:
     QString error_;
 };
 
-} // namespace voduzavavedur
+} // namespace kavoro

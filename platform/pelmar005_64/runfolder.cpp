@@ -1,6 +1,6 @@
-#include "kernel/runfolder.h"
+#include "pelmar005_64/runfolder.h"
 
-#include "kernel/temporaryfiles.h"
+#include "pelmar005_64/temporaryfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,7 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace voduzavavedur::runfolder {
+namespace kavoro::runfolder {
 
 namespace {
 
@@ -162,4 +162,4 @@ void forgetTemporary(const QString& path) {
         temporaryfiles::forget(info.absoluteFilePath());
 }
 
-} // namespace voduzavavedur::runfolder
+} // namespace kavoro::runfolder

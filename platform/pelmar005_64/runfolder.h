@@ -15,7 +15,7 @@
 #include <QByteArray>
 #include <QString>
 
-namespace voduzavavedur::runfolder {
+namespace kavoro::runfolder {
 
 // Holds a folder for as long as it lives; one at a time in a process.
 class Hold {
@@ -63,4 +63,4 @@ MadeFolder makeFolder(const QString& folder, const QByteArray& name);
 void noteTemporary(const QString& path);
 void forgetTemporary(const QString& path);
 
-} // namespace voduzavavedur::runfolder
+} // namespace kavoro::runfolder

@@ -12,7 +12,7 @@
 #include <QByteArray>
 #include <QString>
 
-namespace voduzavavedur::temporaryfiles {
+namespace kavoro::temporaryfiles {
 
 // Notes the file name (8-bit, under PATH_MAX) in the folder open as folderDescriptor as a file
 // to remove when a signal ends the process; the descriptor must stay open until the file is
@@ -27,4 +27,4 @@ void forget(const QString& path);
 // Unlinks every noted file.  Only async-signal-safe calls: meant for signal handlers.
 void removeAllFromSignalHandler();
 
-} // namespace voduzavavedur::temporaryfiles
+} // namespace kavoro::temporaryfiles
