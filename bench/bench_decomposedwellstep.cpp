@@ -35,16 +35,14 @@
 #include "studies/parametricstudy.h"
 
 #include <QByteArray>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "mpibenchmain.h"
+
 #include <benchmark/benchmark.h>
 #include <mpi.h>
-
-#include <cstdio>
-#include <cstdlib>
 
 using voduzavavedur::BatchSimulation;
 using voduzavavedur::Kernel;
@@ -53,22 +51,25 @@ using voduzavavedur::ParametricStudyData;
 
 namespace {
 
+// One kernel per process, as in the programs, made by the first case: each run starts from a
+// reset model.
 Kernel* kernelOfTheRun = nullptr;
-int processRank = 0;
 int processCount = 1;
+
+Kernel& kernelOfThisProcess() {
+    if (kernelOfTheRun == nullptr) {
+        MPI_Comm_size(MPI_COMM_WORLD, &processCount);
+        kernelOfTheRun = new Kernel;
+        if (processCount > 1) kernelOfTheRun->setDomainSimple({0, 0, 0});  // divided automatically
+    }
+    return *kernelOfTheRun;
+}
 
 // An environment setting in [low, high], else fallback.
 double setting(const char* name, double fallback, double low, double high) {
     bool ok = false;
     const double value = qEnvironmentVariable(name).toDouble(&ok);
     return ok && value >= low && value <= high ? value : fallback;
-}
-
-// Every process of the job agrees: true when ok holds on all of them.
-bool everyProcess(bool ok) {
-    int mine = ok ? 1 : 0, all = mine;
-    MPI_Allreduce(&mine, &all, 1, MPI_INT, MPI_MIN, MPI_COMM_WORLD);
-    return all == 1;
 }
 
 // The stage example at the benchmark's resolution with Carter leak-off on, written to path;
@@ -107,11 +108,11 @@ void BM_DecomposedWellStep(benchmark::State& state) {
         // Each process its own copy of the dataset, so that none reads a file another writes.
         QTemporaryDir folder;
         const QString path = folder.filePath(QStringLiteral("wellstep.xml"));
-        if (!everyProcess(folder.isValid() && writeDataset(path))) {
+        if (!benchmpi::everyProcess(folder.isValid() && writeDataset(path))) {
             state.SkipWithError("the stage example could not be prepared");
             return;
         }
-        Kernel& kernel = *kernelOfTheRun;
+        Kernel& kernel = kernelOfThisProcess();
         kernel.facade().deleteMpi();
         kernel.resetModel();
         kernel.logActive(false);
@@ -119,7 +120,7 @@ void BM_DecomposedWellStep(benchmark::State& state) {
         ModelData model;
         BatchSimulation batch;
         ParametricStudyData study(&batch);
-        if (!everyProcess(!kernel.loadXmlFile(path, &model, batch, &study, false).failed())) {
+        if (!benchmpi::everyProcess(!kernel.loadXmlFile(path, &model, batch, &study, false).failed())) {
             state.SkipWithError("the dataset does not load");
             return;
         }
@@ -129,14 +130,14 @@ void BM_DecomposedWellStep(benchmark::State& state) {
         };
         // As the console program: over several processes each builds its own box.
         if (processCount > 1) kernel.createMPIDomainAndCommunicator(&model);
-        if (!everyProcess(cycle(0.0).isEmpty())) {
+        if (!benchmpi::everyProcess(cycle(0.0).isEmpty())) {
             state.SkipWithError("the model does not build");
             return;
         }
         // The springs the processes hold, those across the box faces on both sides.
         double heldSprings = double(kernel.getSpringCount());
         MPI_Allreduce(MPI_IN_PLACE, &heldSprings, 1, MPI_DOUBLE, MPI_SUM, MPI_COMM_WORLD);
-        if (warmup > 0.0 && !everyProcess(cycle(warmup).isEmpty())) {
+        if (warmup > 0.0 && !benchmpi::everyProcess(cycle(warmup).isEmpty())) {
             state.SkipWithError("the warm-up does not run");
             return;
         }
@@ -147,7 +148,7 @@ void BM_DecomposedWellStep(benchmark::State& state) {
         double seconds = MPI_Wtime() - t0;
         state.PauseTiming();
         MPI_Allreduce(MPI_IN_PLACE, &seconds, 1, MPI_DOUBLE, MPI_MAX, MPI_COMM_WORLD);
-        if (!everyProcess(failure.isEmpty())) {
+        if (!benchmpi::everyProcess(failure.isEmpty())) {
             state.SkipWithError("the timed span failed");
             return;
         }
@@ -174,27 +175,10 @@ void BM_DecomposedWellStep(benchmark::State& state) {
 BENCHMARK(BM_DecomposedWellStep)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 // The kernel's run ends with collective checks and its timers need an application object, as in
-// the console program.
+// the console program; the kernel goes before MPI and the application object do.
 int main(int argc, char** argv) {
-    MPI_Init(&argc, &argv);
-    MPI_Comm_rank(MPI_COMM_WORLD, &processRank);
-    MPI_Comm_size(MPI_COMM_WORLD, &processCount);
-    // Process 0 alone reports.
-    if (processRank != 0 && std::freopen("/dev/null", "w", stdout) == nullptr) MPI_Abort(MPI_COMM_WORLD, 1);
-    int status = 0;
-    {
-        QCoreApplication application(argc, argv);
-        Kernel kernel;
-        kernelOfTheRun = &kernel;
-        if (processCount > 1) kernel.setDomainSimple({0, 0, 0});  // divided automatically
-        benchmark::Initialize(&argc, argv);
-        if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-            status = 1;
-        } else {
-            benchmark::RunSpecifiedBenchmarks();
-            benchmark::Shutdown();
-        }
-    }
-    MPI_Finalize();
-    return status;
+    return benchmpi::runOnEveryProcess(argc, argv, [] {
+        delete kernelOfTheRun;
+        kernelOfTheRun = nullptr;
+    });
 }
