@@ -20,6 +20,13 @@ public:
     void ReportRuns(const std::vector<Run>&) override {}
 };
 
+// Every process of the job agrees: true when ok holds on all of them.  Collective.
+inline bool everyProcess(bool ok) {
+    int mine = ok ? 1 : 0, all = mine;
+    MPI_Allreduce(&mine, &all, 1, MPI_INT, MPI_MIN, MPI_COMM_WORLD);
+    return all == 1;
+}
+
 inline int runOnEveryProcess(int argc, char** argv, const std::function<void()>& beforeShutdown = {}) {
     MPI_Init(&argc, &argv);
     MPI_Comm_set_errhandler(MPI_COMM_WORLD, MPI_ERRORS_RETURN);

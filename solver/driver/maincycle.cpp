@@ -13,7 +13,6 @@
 #include "lattice/node.h"
 #include "lattice/spring.h"
 #include "mpi/impidomain.h"
-#include "mpi/mpicheck.h"
 #include "ostrel005_64/exception.h"
 #include "pelmar005_64/ikerneloutput.h"
 #include "pelmar005_64/threadpool.h"
@@ -36,7 +35,6 @@
 #include <functional>
 #include <utility>
 
-#include <mpi.h>
 
 namespace voduzavavedur {
 
@@ -54,18 +52,6 @@ bool writesDebugLines() {
     const LatticeInterface* facade = LatticeInterface::me_;
     const IMPIDomain* domain = facade ? facade->MPIDomain() : nullptr;
     return !domain || domain->rank() == 0;
-}
-
-// The impermeable joint springs that failed since the count was last cleared, on every
-// process (collective over several): all processes refresh their pipes alike, so that the
-// pipes across a box face, which both sides compute, stay sealed or open on both.
-int failedImpermeableJoints(const Lattice& lattice, const LatticeInterface* facade) {
-    int failed = lattice.permeableJointCount();
-    if (facade == nullptr || !facade->mpiOn()) return failed;
-    int total = 0;
-    didodave::checkMpi(MPI_Allreduce(&failed, &total, 1, MPI_INT, MPI_SUM, MPI_COMM_WORLD), "MPI_Allreduce",
-                       QStringLiteral("counting the impermeable joints that failed"));
-    return total;
 }
 
 // The rank the trace lines name: the process's own under an MPI domain, 1 without one.
@@ -392,8 +378,9 @@ bool Global::runMechanicalPart(bool fluid, bool simplified, double fluidTime, co
             lattice_->forceDisplacement(*this, fluid, simplified, values_.thermalActive, true);
         });
         // A break lowers the mechanical step only on the processes that hold the spring: every
-        // process takes the smallest, which the next step's length and mass scale read.
-        lattice_->synchronizeTimestep(*this);
+        // process takes the smallest, which the next step's length and mass scale read (a
+        // decomposed step agreed on it with its breakage already).
+        lattice_->agreeTimestepAfterStep(*this);
         notify(CyclePhase::ForceDisplacement);
         // The exchange's records travel while the nodes that no ghost record reaches move; the
         // ghosts move once their owners' sums are in (each node under the same sums as when
@@ -404,9 +391,10 @@ bool Global::runMechanicalPart(bool fluid, bool simplified, double fluidTime, co
         notify(CyclePhase::NodeForceExchange);
         // Impermeable joints whose springs failed in this step no longer seal their pipes.  The
         // pipes are refreshed only then: until then a pipe stays sealed by whatever sealed it
-        // (the diversion balls of its cluster, the cluster it reaches into).
-        if (fluid && fluidNetwork_ && failedImpermeableJoints(*lattice_, facade) > 0)
-            refreshImpermeablePipes(*fluidNetwork_);
+        // (the diversion balls of its cluster, the cluster it reaches into).  Every process
+        // refreshes its pipes alike, so that the pipes across a box face, which both sides
+        // compute, stay sealed or open on both.
+        if (fluid && fluidNetwork_ && lattice_->impermeableJointFailedAnywhere()) refreshImpermeablePipes(*fluidNetwork_);
         lattice_->setPermeableJointCount(0);
         timed(motionTimer, [&] {
             if (!facade) {

@@ -64,6 +64,8 @@ void printTimingReport(const IMPIDomain* domain, int maxSpringCandidates, int ma
     const double clusterVolumeComm = takeTimer("Cluster volume comm time");
     const double clusterMechComm = takeTimer("Cluster mech cycle comm time");
     const double clusterComm = takeTimer("Cluster comm time");
+    const double clusterLinkTrial = takeTimer("Cluster link trial time");
+    const double clusterLinkComm = takeTimer("Cluster link comm time");
 
     double mpiComm = 0.0, breakageComm = 0.0, sbComm = 0.0, sbMpiComm = 0.0, fjointMpiComm = 0.0;
     if (domain) {
@@ -84,6 +86,8 @@ void printTimingReport(const IMPIDomain* domain, int maxSpringCandidates, int ma
         reportMaximum(clusterVolumeComm, " Cluster volume comm time (simplified logic and history) = ");
         reportMaximum(clusterMechComm, "Cluster mech cycle comm time");
         reportMaximum(clusterComm, " Cluster area comm time (simplified logic and history) = ");
+        reportMaximum(clusterLinkTrial, " Maximum cluster link trial passes time = ");
+        reportMaximum(clusterLinkComm, " Maximum cluster link exchange time = ");
         reportMaximum(fluid, " Maximum total fluid time(including comm. time) = ");
         reportMaximum(sbUpdate, " Maximum SB update sublattice time = ");
         reportMaximum(sbInterpolate, " Maximum SB interpolate velocity time = ");
@@ -115,6 +119,8 @@ void printTimingReport(const IMPIDomain* domain, int maxSpringCandidates, int ma
         line(" Cluster volume comm time =", clusterVolumeComm, " seconds.");
         line("Cluster mech cycle comm time", clusterMechComm, " seconds.");
         line(" Cluster area comm time =", clusterComm, " seconds.");
+        line(" Cluster link trial passes =", clusterLinkTrial, " seconds.");
+        line(" Cluster link exchanges =", clusterLinkComm, " seconds.");
     }
     line("SB update sublattice time =", sbUpdate, " seconds.");
     line("SB interpolate velocity time =", sbInterpolate, " seconds.");

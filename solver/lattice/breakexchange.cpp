@@ -14,6 +14,7 @@
 #include "lattice/node.h"
 #include "lattice/spring.h"
 #include "lattice/springkernels.h"
+#include "mpi/idomainintercomm.h"
 #include "mpi/impidomain.h"
 #include "mpi/mpicheck.h"
 #include "mpi/mpidomainsimple.h"
@@ -208,17 +209,30 @@ void Lattice::breakAcrossRanks(Global& global, const std::vector<SpringMechRecor
     struct Stop {
         ~Stop() { kavoro::Timer::stop(kTimer); }
     } stop;
-    // One reduction tells every rank both whether any rank failed and how many candidates
-    // there are in all.
-    long long local[2] = {static_cast<long long>(mine.size()), failure.isEmpty() ? 0 : 1};
-    long long sums[2] = {0, 0};
-    didodave::checkMpi(MPI_Allreduce(local, sums, 2, MPI_LONG_LONG_INT, MPI_SUM, MPI_COMM_WORLD), "MPI_Allreduce",
-                       context);
-    if (sums[1] != 0)
+    // One reduction (the smallest of each value) is the step's agreement: the time values, as
+    // synchronizeTimestep takes them, which only a break of this selection could still lower;
+    // whether any rank failed or has candidates; and, for what follows the step, whether an
+    // impermeable joint spring failed in its loop on any rank and whether any rank's fluid
+    // lists need an update.  The flags travel negated, so that the smallest is the largest.
+    IDomainInterComm* comm = LatticeInterface::me_->MPIDomainCommunicator();
+    double local[kTimeValues + 4];
+    localTimeValues(global, local);
+    local[kTimeValues] = mine.empty() ? 0.0 : -1.0;
+    local[kTimeValues + 1] = failure.isEmpty() ? 0.0 : -1.0;
+    local[kTimeValues + 2] = permeableJointCount() > 0 ? -1.0 : 0.0;
+    local[kTimeValues + 3] = fluidNetwork_ != nullptr && comm != nullptr && comm->fluidMapsChanged() ? -1.0 : 0.0;
+    double smallest[kTimeValues + 4] = {};
+    didodave::checkMpi(MPI_Allreduce(local, smallest, kTimeValues + 4, MPI_DOUBLE, MPI_MIN, MPI_COMM_WORLD),
+                       "MPI_Allreduce", context);
+    if (smallest[kTimeValues + 1] != 0.0)
         throw kavoro::Exception(failure.isEmpty() ? QStringLiteral("The breakage selection failed on another rank")
                                                   : failure);
-    const long long total = sums[0];
-    if (total < 1) return;
+    takeAgreedTimeValues(global, local, smallest);
+    stepAgreement_.valid = true;
+    stepAgreement_.impermeableJointFailed = smallest[kTimeValues + 2] != 0.0;
+    stepAgreement_.fluidMapsChanged = smallest[kTimeValues + 3] != 0.0;
+    stepAgreement_.springsBroke = false;
+    if (smallest[kTimeValues] == 0.0) return;
 
     const std::vector<BreakCandidate> all = gatherOnRankZero(mine, rank, size, context);
     const std::vector<LatencyPoint> allPoints =
@@ -302,27 +316,58 @@ void Lattice::breakAcrossRanks(Global& global, const std::vector<SpringMechRecor
     }
     // A facet that broke here may have lowered this process's mechanical step; the selection's
     // size is rank 0's, so every process takes part or none.
+    stepAgreement_.springsBroke = counts[1] > 0;
     if (counts[1] > 0) synchronizeTimestep(global);
+}
+
+void Lattice::localTimeValues(const Global& global, double* local) const {
+    const DriverValues& values = global.values();
+    // The fourth value is 0 where a break gave a step below the agreed one since the last call.
+    local[0] = values.mechanicalTimeStep;
+    local[1] = values.simulationTime;
+    local[2] = values.timeStep;
+    local[3] = stepLowerings_.empty() ? 1.0 : 0.0;
+}
+
+void Lattice::takeAgreedTimeValues(Global& global, const double* local, const double* smallest) {
+    DriverValues& values = global.values();
+    values.mechanicalTimeStep = smallest[0];
+    values.simulationTime = smallest[1];
+    values.timeStep = smallest[2];
+    if (timestep_ == local[2]) timestep_ = smallest[2];
+    if (smallest[3] == 0.0) {
+        const IMPIDomain* domain = LatticeInterface::me_->MPIDomain();
+        reportLoweredSteps(domain->getRank(), domain->getSize(), smallest[1]);
+    }
+    synchronizedStep_ = smallest[0];
 }
 
 void Lattice::synchronizeTimestep(Global& global) {
     const LatticeInterface* facade = LatticeInterface::me_;
     if (facade == nullptr || !facade->mpiOn()) return;
     const kavoro::TimerScope timer(QStringLiteral("Node forces comm time"));
-    DriverValues& values = global.values();
-    // The fourth value is 0 where a break gave a step below the agreed one since the last call.
-    const double local[4] = {values.mechanicalTimeStep, values.simulationTime, values.timeStep,
-                             stepLowerings_.empty() ? 1.0 : 0.0};
-    double smallest[4] = {0.0, 0.0, 0.0, 0.0};
-    didodave::checkMpi(MPI_Allreduce(local, smallest, 4, MPI_DOUBLE, MPI_MIN, MPI_COMM_WORLD), "MPI_Allreduce",
-                       QStringLiteral("equalising the time steps"));
-    values.mechanicalTimeStep = smallest[0];
-    values.simulationTime = smallest[1];
-    values.timeStep = smallest[2];
-    if (timestep_ == local[2]) timestep_ = smallest[2];
-    if (smallest[3] == 0.0) reportLoweredSteps(facade->MPIDomain()->getRank(), facade->MPIDomain()->getSize(),
-                                               smallest[1]);
-    synchronizedStep_ = smallest[0];
+    double local[kTimeValues];
+    localTimeValues(global, local);
+    double smallest[kTimeValues] = {};
+    didodave::checkMpi(MPI_Allreduce(local, smallest, kTimeValues, MPI_DOUBLE, MPI_MIN, MPI_COMM_WORLD),
+                       "MPI_Allreduce", QStringLiteral("equalising the time steps"));
+    takeAgreedTimeValues(global, local, smallest);
+}
+
+void Lattice::agreeTimestepAfterStep(Global& global) {
+    if (stepAgreement_.valid) return;
+    synchronizeTimestep(global);
+}
+
+bool Lattice::impermeableJointFailedAnywhere() {
+    if (stepAgreement_.valid) return stepAgreement_.impermeableJointFailed;
+    const int failed = permeableJointCount();
+    const LatticeInterface* facade = LatticeInterface::me_;
+    if (facade == nullptr || !facade->mpiOn()) return failed > 0;
+    int total = 0;
+    didodave::checkMpi(MPI_Allreduce(&failed, &total, 1, MPI_INT, MPI_SUM, MPI_COMM_WORLD), "MPI_Allreduce",
+                       QStringLiteral("counting the impermeable joints that failed"));
+    return total > 0;
 }
 
 void Lattice::reportLoweredSteps(int rank, int size, double time) {

@@ -18,6 +18,7 @@
 #include "mpi/impidomain.h"
 #include "mpi/mpicheck.h"
 #include "ostrel005_64/exception.h"
+#include "pelmar005_64/timer.h"
 #include "lattice/node.h"
 #include "lattice/spinlock.h"
 #include "lattice/spring.h"
@@ -304,9 +305,17 @@ void Lattice::replayAcrossProcesses(std::vector<VisitMembership>& notes) {
     };
     // Each round settles the links of the chains that cross one more box face, so the rounds
     // end; the processes run them in step, and every decision below is the same on all of them.
+    // The trial passes and the exchanges of their changes have timers of their own in the
+    // timing report.
+    static const QString trialTimer = QStringLiteral("Cluster link trial time");
+    static const QString exchangeTimer = QStringLiteral("Cluster link comm time");
     constexpr int kRoundLimit = 1 << 16;
     for (int round = 0;; ++round) {
-        trial();
+        {
+            const kavoro::TimerScope timer(trialTimer);
+            trial();
+        }
+        const kavoro::TimerScope timer(exchangeTimer);
         const std::int64_t sent = comm != nullptr ? comm->exchangeLinkChanges(changes, received) : 0;
         // No change of a node that a neighbour holds, and none assumed: the ghosts were right.
         if (round == 0 && sent == 0) break;

@@ -134,6 +134,8 @@ void Lattice::forceDisplacement(Global& global, bool fluidCoupled, bool simplifi
     releaseSpringCells();
     // Over several processes the breakage is decided once for the whole model.
     const bool decomposed = LatticeInterface::me_ != nullptr && LatticeInterface::me_->mpiOn();
+    // The last step's agreement no longer holds (the breakage of this one makes a new one).
+    stepAgreement_ = StepAgreement{};
 
     const kavoro::ThreadPool* pool = kavoro::ThreadPool::global_;
     const std::size_t threads = (pool != nullptr ? pool->services().size() : 0) + 1;
@@ -335,7 +337,10 @@ void Lattice::forceDisplacement(Global& global, bool fluidCoupled, bool simplifi
         for (auto& [key, record] : candidates) ordered.push_back(&record);
         breakAcrossRanks(global, ordered);
         // The joints and pipes of this step's new cracks take part in the next fluid exchanges.
-        if (fluidNetwork_ != nullptr)
+        // The lists change only where a process registered joints or pipes before the
+        // breakage (the reduction there told every process) or where the selection broke
+        // springs, whose cracks may register some: otherwise every process skips the update.
+        if (fluidNetwork_ != nullptr && (stepAgreement_.fluidMapsChanged || stepAgreement_.springsBroke))
             if (IDomainInterComm* comm = LatticeInterface::me_->MPIDomainCommunicator()) comm->updateFJMultiMaps();
     } else {
         for (auto& [key, record] : candidates) {

@@ -999,6 +999,15 @@ public:
     // lowered step to the debug channel as one process writes it.  Collective; without an MPI
     // domain it changes nothing.
     void synchronizeTimestep(Global& global);
+    // After a force-displacement step: the time values become the whole model's.  A
+    // decomposed step agreed on them in its breakage reduction (breakAcrossRanks), which a break
+    // alone could have changed since, and then after its breaks: nothing is left to do, and no
+    // collective runs.  Otherwise as synchronizeTimestep.  Collective where that is.
+    void agreeTimestepAfterStep(Global& global);
+    // Whether an impermeable joint spring failed in the last force-displacement step
+    // (permeableJointCount) on any process: over several processes the step's breakage
+    // reduction told, or else one reduction does.  Collective while an MPI domain is active.
+    bool impermeableJointFailedAnywhere();
     // Over several processes with a node exchange, the own node count: the nodes from there on
     // are ghosts, which the exchange after a force-displacement step gives their owners' sums;
     // -1 otherwise (latticeblockmpi.cpp).
@@ -1623,6 +1632,21 @@ private:
     };
     double synchronizedStep_ = 0.0;
     std::vector<StepLowering> stepLowerings_;
+    // What the breakage reduction of the last decomposed force-displacement step told every
+    // process (breakAcrossRanks); valid until the next step begins.  The time values were
+    // agreed with it, and again after any break.
+    struct StepAgreement {
+        bool valid = false;
+        bool impermeableJointFailed = false;  // on some process, in the step's spring loop
+        bool fluidMapsChanged = false;        // some process's fluid lists need an update
+        bool springsBroke = false;            // the selection broke springs
+    };
+    StepAgreement stepAgreement_;
+    // The time values of this process and their agreement (synchronizeTimestep): the values
+    // that travel first in the reduction, and what every process then takes from the smallest.
+    static constexpr int kTimeValues = 4;
+    void localTimeValues(const Global& global, double* values) const;
+    void takeAgreedTimeValues(Global& global, const double* local, const double* smallest);
     int stepLoweringLock_ = 0;
     std::int64_t breakPlace_ = kBreakPlaceAfterSelection;
     // The first id above those of a decomposed restore; new events of a decomposition are

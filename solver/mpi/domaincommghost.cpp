@@ -849,6 +849,13 @@ void DomainCommGhost::updateFJMultiMaps() {
     if (network != nullptr) fjcomm_->updateMultiMaps(network->fjoints());
 }
 
+bool DomainCommGhost::fluidMapsChanged() const {
+    if (!fjcomm_) return false;
+    const Global* global = Global::instance;
+    const voduzavavedur::FluidJoint* network = global != nullptr ? global->fluidNetwork() : nullptr;
+    return network != nullptr && fjcomm_->needsUpdate(network->fjoints());
+}
+
 void DomainCommGhost::dumpFJMaps() const {
     if (!multiProcess() || !fjcomm_) return;
     qDebug().noquote() << fjcomm_->boundaryMapsListing(rank_) << QStringLiteral("\n");

@@ -143,6 +143,8 @@ public:
     void addPipe(voduzavavedur::Pipe* pipe) override;
     // Makes the registrations since the last call take part in the next fluid exchanges.
     void updateFJMultiMaps() override;
+    // FJointCommGhost::needsUpdate on the running model's fluid network; false without one.
+    bool fluidMapsChanged() const override;
     // The fluid part of boundary: every joint and pipe of network (null: none) classified
     // afresh, the work lists rebuilt and the record totals reported on rank 0.  Collective; a
     // failure on any rank leaves empty fluid maps and throws kavoro::Exception on every rank.

@@ -74,6 +74,7 @@ FJointCommGhost::FJointCommGhost(voduzavavedur::IMPIDomain* domain) : domain_(do
 }
 
 void FJointCommGhost::clear() {
+    registrationsChanged_ = true;
     sendMap_.clear();
     receiveMap_.clear();
     sendTracker_.clear();
@@ -101,13 +102,19 @@ bool FJointCommGhost::checkRegistration(const char* operation, int rank, qint64 
 void FJointCommGhost::addToBoundarySendMap(int rank, qint64 localId) {
     qint64 global = -1;
     if (!checkRegistration("addToBoundarySendMap", rank, localId, global)) return;
-    if (sendMap_.emplace(Key(rank, global), localId).second) sendTracker_[localId].insert(Key(rank, global));
+    if (sendMap_.emplace(Key(rank, global), localId).second) {
+        sendTracker_[localId].insert(Key(rank, global));
+        registrationsChanged_ = true;
+    }
 }
 
 void FJointCommGhost::addToBoundaryReceiveMap(int rank, qint64 localId) {
     qint64 global = -1;
     if (!checkRegistration("addToBoundaryReceiveMap", rank, localId, global)) return;
-    if (receiveMap_.emplace(Key(rank, global), localId).second) receiveTracker_[localId].insert(Key(rank, global));
+    if (receiveMap_.emplace(Key(rank, global), localId).second) {
+        receiveTracker_[localId].insert(Key(rank, global));
+        registrationsChanged_ = true;
+    }
 }
 
 QString FJointCommGhost::boundaryMapsListing(int rank) const {
@@ -135,6 +142,7 @@ QString FJointCommGhost::boundaryMapsListing(int rank) const {
 void FJointCommGhost::removeFromBoundaryMaps(qint64 localId) {
     // Both record kinds are built from the maps, so both buffers lose the joint's records at
     // the next update.
+    registrationsChanged_ = true;
     if (auto it = sendTracker_.find(localId); it != sendTracker_.end()) {
         for (const Key& key : it->second) sendMap_.erase(key);
         sendTracker_.erase(it);
@@ -147,6 +155,8 @@ void FJointCommGhost::removeFromBoundaryMaps(qint64 localId) {
 
 void FJointCommGhost::checkBoundaryFJoint(FJoint* joint) {
     if (joint == nullptr || domain_ == nullptr || !domain_->isValid()) return;
+    // A joint classified anew (a new one, say) may change what the neighbours' lists match.
+    registrationsChanged_ = true;
     const qint64 id = joint->id;
     const bool own = domain_->isIn(joint, nullptr, nullptr) != 0;
     joint->ghost = !own;
@@ -217,6 +227,7 @@ void FJointCommGhost::checkBoundaryFJoint(FJoint* joint) {
 
 void FJointCommGhost::checkBoundaryPipe(Pipe* pipe) {
     if (pipe == nullptr || domain_ == nullptr || !domain_->isValid()) return;
+    registrationsChanged_ = true;
     RankList ranks;
     const int code = domain_->isIn(pipe, &ranks, nullptr);
     // Only pipes with an end in this box are computed here; a pipe between two ghosts would
@@ -369,6 +380,10 @@ void FJointCommGhost::updatReceiveMultiMap(const FJointList& joints) {
 }
 
 void FJointCommGhost::updateMultiMaps(const FJointList& joints) {
+    // Until this update has been agreed, no exchange runs over its lists.
+    mapsAgreed_ = false;
+    registrationsChanged_ = false;
+    updatedJointCount_ = joints.size();
     QString failure;
     try {
         updateSendMultiMap(joints);
@@ -379,6 +394,16 @@ void FJointCommGhost::updateMultiMaps(const FJointList& joints) {
     if (!failure.isEmpty()) throw kavoro::Exception(failure);
     if (!everyone) throw kavoro::Exception(QStringLiteral("The fluid-joint maps failed on another rank"));
     updatReceiveMultiMap(joints);
+    // Each receive count is the length of the list its sender announced above, and each send
+    // count that of the list this process announced: the counts of every pair agree by
+    // construction.  What a process found amiss in its receive side is agreed here, once per
+    // update, so that the exchanges over these lists need no collective of their own.
+    mapsAgreed_ = size_ < 2 || everyRankSucceeded(alignmentError_.isEmpty(),
+                                                  QStringLiteral("agreeing on the ghost fluid joints"));
+}
+
+bool FJointCommGhost::needsUpdate(const FJointList& joints) const {
+    return registrationsChanged_ || joints.size() != updatedJointCount_;
 }
 
 namespace {
@@ -398,21 +423,12 @@ QString exchangeContext(int tag) {
 
 void FJointCommGhost::exchange(const char* sendBytes, char* receiveBytes, std::size_t recordSize, int tag) {
     const QString context = exchangeContext(tag);
-    std::vector<int>& announced = announced_;
-    announced.assign(static_cast<std::size_t>(size_), 0);
-    checkMpi(MPI_Alltoall(sendCounts_.data(), 1, MPI_INT, announced.data(), 1, MPI_INT, MPI_COMM_WORLD), "MPI_Alltoall",
-             context);
-    QString mismatch = alignmentError_;
-    for (int r = 0; r < size_ && mismatch.isEmpty(); ++r)
-        if (announced[static_cast<std::size_t>(r)] != receiveCounts_[static_cast<std::size_t>(r)])
-            mismatch = QStringLiteral("rank %1 sends %2 fluid joints, rank %3 expects %4")
-                           .arg(r)
-                           .arg(announced[static_cast<std::size_t>(r)])
-                           .arg(rank_)
-                           .arg(receiveCounts_[static_cast<std::size_t>(r)]);
-    if (!everyRankSucceeded(mismatch.isEmpty(), context))
-        throw kavoro::Exception(mismatch.isEmpty() ? QStringLiteral("The fluid-joint maps disagree on another rank")
-                                                   : QStringLiteral("The fluid-joint maps disagree: %1").arg(mismatch));
+    // The lists were agreed on every process when they were updated (updateMultiMaps): lists
+    // that disagree end the exchange on every process before any record travels.
+    if (!mapsAgreed_)
+        throw kavoro::Exception(alignmentError_.isEmpty()
+                                    ? QStringLiteral("The fluid-joint maps disagree on another rank")
+                                    : QStringLiteral("The fluid-joint maps disagree: %1").arg(alignmentError_));
 
     kavoro::Timer::start(QStringLiteral("FJoint MPI comm time"));
     std::vector<MPI_Request>& requests = requests_;

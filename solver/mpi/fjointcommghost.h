@@ -6,11 +6,13 @@
 // by local id.  The send lists are ordered by global id; when one changes, its ids travel
 // once, and the neighbour lays out its receive buffer by them, so record k that a process
 // sends is placed on the right ghost, and one the neighbour does not hold (a crack opened on
-// the sender's own side of the face, within the sub-lattice margin) is dropped.  Each
-// exchange first agrees on every pair's record count through one all-to-all, so a neighbour
-// relation known to one side only ends the exchange on every process with a message instead
-// of leaving a receive waiting; fluid-joint records and pressure records are always built from
-// the same registrations, so their buffers grow and shrink together.
+// the sender's own side of the face, within the sub-lattice margin) is dropped.  Every pair's
+// record counts come from the same announced list on both sides, and what a process finds
+// amiss in its receive side is agreed by all processes at the update, so a neighbour relation
+// known to one side only ends the next exchange on every process with a message instead of
+// leaving a receive waiting, and an exchange itself runs no collective; fluid-joint records and
+// pressure records are always built from the same registrations, so their buffers grow and
+// shrink together.
 //
 // Which joints travel follows from their carrying springs and their pipes
 // (checkBoundaryFJoint, checkBoundaryPipe): a joint is sent by the process whose box holds its
@@ -133,9 +135,14 @@ public:
     // neighbour the global ids of its send list when that list changed, and lays out its
     // receive buffer by the lists it was sent.  A sent joint this process does not hold takes
     // a slot and is dropped; a registered one that is not sent, or a sent one that is held
-    // but not registered, ends the next exchange on every process.  A local id outside joints
-    // on the send side throws kavoro::Exception on every process.
+    // but not registered, ends the next exchange on every process (agreed here, through one
+    // reduction).  A local id outside joints on the send side throws kavoro::Exception on every
+    // process.
     void updateMultiMaps(const voduzavavedur::FJointList& joints);
+    // Whether an update could change the lists: a registration was made, withdrawn or cleared,
+    // a joint or pipe was classified, or joints is not as long as at the last update.  Where
+    // none of that happened on any process, updateMultiMaps would rebuild the same lists.
+    bool needsUpdate(const voduzavavedur::FJointList& joints) const;
 
     // Records registered on each side.
     qint64 sendBufferSize() const { return static_cast<qint64>(sendMap_.size()); }
@@ -150,9 +157,9 @@ public:
     // The flow-state exchange: every ghost takes its owner's accumulators (reset to exactly the
     // owner's values) and pipe count.  Both exchanges add their whole time, packing and
     // unpacking included, to the timer "FJoint comm time", and their message time alone to
-    // "FJoint MPI comm time".  Collective.  A failed receive throws its MPI error code
-    // as an int; counts that do not match the registrations throw kavoro::Exception on every
-    // process.
+    // "FJoint MPI comm time".  Collective (point to point with the neighbours only).  A failed
+    // receive throws its MPI error code as an int; lists whose last update found them amiss on
+    // some process throw kavoro::Exception on every process.
     void communicate();
     // The pressure exchange: pressure, aperture (and the carrying spring's pore pressure),
     // proppant concentration, cluster (1-based place in clusters, none for 0 or less) and
@@ -181,8 +188,8 @@ private:
     // One work list in map order with its per-rank counts.
     void buildWorkList(const std::map<Key, qint64>& map, WorkList& list, std::vector<int>& counts,
                        const voduzavavedur::FJointList& joints);
-    // Agrees on the record counts with every process and sends and receives count x bytes per
-    // rank; the caller packs before and unpacks after.
+    // Sends and receives count x bytes per rank as the last agreed update counted them; the
+    // caller packs before and unpacks after.
     void exchange(const char* sendBytes, char* receiveBytes, std::size_t recordSize, int tag);
 
     voduzavavedur::IMPIDomain* domain_ = nullptr;
@@ -202,10 +209,15 @@ private:
     std::vector<std::vector<qint64>> senderIds_;
     // What the last update found amiss in the receive side; reported by the next exchange.
     QString alignmentError_;
+    // Whether every process found its lists sound at the last update (true before the first).
+    bool mapsAgreed_ = true;
+    // What needsUpdate reads: a registration changed since the last update, and the joint
+    // count that update saw.
+    bool registrationsChanged_ = true;
+    qint64 updatedJointCount_ = -1;
     std::vector<FJointRecord> jointSend_, jointReceive_;
     std::vector<FJointPressureRecord> pressureSend_, pressureReceive_;
-    // Scratch of every exchange, kept so that a step's exchanges allocate nothing.
-    std::vector<int> announced_;
+    // Scratch of the id lists' agreement, kept so that an update allocates nothing.
     std::vector<int> announce_, incoming_;  // of the id lists' agreement
     bool resendAll_ = false;                // an agreement failed after the lists were taken
     std::vector<MPI_Request> requests_;

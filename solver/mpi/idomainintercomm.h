@@ -62,6 +62,10 @@ public:
     virtual void addPipe(Pipe* pipe) { (void)pipe; }
     // Makes the registrations since the last call take part in the next fluid exchanges.
     virtual void updateFJMultiMaps() {}
+    // Whether updateFJMultiMaps could change this process's fluid lists (a registration since
+    // the last update, or a fluid network of another length); a communicator that cannot tell
+    // says true.
+    virtual bool fluidMapsChanged() const { return true; }
     // Copies the temperature and pressure sample sums of the diffusion sub-steps from the
     // owners of the ghost nodes to the ghosts (tag 3337).  Collective.  A communicator without
     // node maps has nothing to copy.

@@ -13,11 +13,17 @@
 #include "mpi/mpidomainsimple.h"
 #include "pumpingoutcome.h"
 #include "recordingoutput.h"
+#include "debugcapture.h"
 #include "wellbore/fluidbhcontainer.h"
 
 #include <gtest/gtest.h>
+#include <mpi.h>
+
+#include <QRegularExpression>
+#include <QStringList>
 
 #include <algorithm>
+#include <vector>
 
 namespace pumpingcycle_mpi_test {
 
@@ -74,6 +80,45 @@ TEST_F(PumpingCycle, ClustersPumpTheSameFluidAsOneProcess) {
     facade.deleteMpi();
     pumpingrun::expectPumped(one);
     pumpingrun::expectSamePumping(one, many, true);
+}
+
+// The timing report of a decomposed cycling gives the time the link replay spent in its
+// trial passes and in the exchanges of their changes on lines of their own, with the largest
+// over the processes: every decomposed step with clusters runs at least one trial pass and
+// one exchange.
+TEST_F(PumpingCycle, TimingReportGivesTheLinkTrialPassesAndExchanges) {
+    ModelData split;
+    QStringList lines;
+    {
+        kavoro::DebugCapture capture;
+        pump(facade, split, nx, ny);
+        lines = kavoro::DebugCapture::lines();
+    }
+    facade.deleteMpi();
+    // Only rank 0 writes the report's totals; each cycle call writes a report of its own.
+    int rank = 0;
+    MPI_Comm_rank(MPI_COMM_WORLD, &rank);
+    if (rank != 0) return;
+    const auto secondsOn = [&lines](const char* label) {
+        std::vector<double> seconds;
+        const QRegularExpression number(QStringLiteral("=[\\s\"]*([0-9.eE+-]+)"));
+        for (const QString& line : lines)
+            if (line.contains(QLatin1String(label))) {
+                const QRegularExpressionMatch m = number.match(line, line.indexOf(QLatin1String(label)));
+                seconds.push_back(m.hasMatch() ? m.captured(1).toDouble() : -1.0);
+            }
+        return seconds;
+    };
+    for (const char* label : {" Cluster link trial passes =", " Cluster link exchanges =",
+                              "Maximum cluster link trial passes time", "Maximum cluster link exchange time"}) {
+        SCOPED_TRACE(label);
+        const std::vector<double> seconds = secondsOn(label);
+        ASSERT_EQ(seconds.size(), 7u) << "one line a cycle call";
+        for (double s : seconds) {
+            EXPECT_GT(s, 0.0);
+            EXPECT_LT(s, 60.0);
+        }
+    }
 }
 
 }  // namespace pumpingcycle_mpi_test
