@@ -13,6 +13,7 @@
 #include "plendor005_64/attributewidget.h"
 #include "plendor005_64/legendbase.h"
 #include "plendor005_64/saveblock.h"
+#include "plendor005_64/savelayout.h"
 #include "plendor005_64/streamcheck.h"
 
 #include <QComboBox>
@@ -299,17 +300,48 @@ void PlotItemsHistBase::rebuildSeriesRows() {
     }
 }
 
-void PlotItemsHistBase::saveContents(QDataStream& stream) const {
-    {
-        didodave::SaveBlock block(stream, QStringLiteral("PlotItemsHistBase"), 4);
-        chart().save(stream);
-        stream << stage_ << qint32(stageTimes_.size());
-        for (auto it = stageTimes_.cbegin(); it != stageTimes_.cend(); ++it) stream << it.key() << it.value();
-    }
-    didodave::SaveBlock own(stream, blockName(), 0);
+void PlotItemsHistBase::describeLayout(didodave::SaveLayout& layout) {
+    // The base's block: the chart's own state, the chosen stage and the stages' start times;
+    // then the derived chart's own block, which holds nothing.
+    const QString what = QStringLiteral("PlotItemsHistBase");
+    layout.block(what, 4)
+        .field([this](QDataStream& stream) { chart().save(stream); },
+               [this](QDataStream& stream) {
+                   didodave::Chart restored = chart();
+                   restored.restore(stream);
+                   return didodave::SaveLayout::Apply([this, restored] {
+                       chartData() = restored;
+                       rebuildSeriesRows();
+                   });
+               })
+        .field(
+            [this](QDataStream& stream) {
+                stream << stage_ << qint32(stageTimes_.size());
+                for (auto it = stageTimes_.cbegin(); it != stageTimes_.cend(); ++it) stream << it.key() << it.value();
+            },
+            [this, what](QDataStream& stream) {
+                const QString stage = didodave::readCheckedString(stream, what);
+                // Each entry takes at least its name's byte count and its time.
+                const qint32 count = didodave::readCheckedCount(stream, 12, what);
+                QMap<QString, double> times;
+                for (qint32 i = 0; i < count; ++i) {
+                    const QString name = didodave::readCheckedString(stream, what);
+                    double time = 0.0;
+                    stream >> time;
+                    didodave::checkStream(stream, what);
+                    times.insert(name, time);
+                }
+                // Stages the stream does not name keep their times.
+                return didodave::SaveLayout::Apply([this, stage, times] {
+                    stage_ = stage;
+                    for (auto it = times.cbegin(); it != times.cend(); ++it) stageTimes_.insert(it.key(), it.value());
+                });
+            },
+            4);
+    layout.block(blockName(), 0);
 }
 
-void PlotItemsHistBase::restoreContents(QDataStream& stream) {
+void PlotItemsHistBase::restoreEarlierContents(QDataStream& stream) {
     const QString what = QStringLiteral("PlotItemsHistBase");
     didodave::Chart restored = chart();
     QString stage = stage_;
