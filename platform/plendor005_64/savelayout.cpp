@@ -45,6 +45,18 @@ QList<QPair<Attribute*, QVariant>> readSettings(QDataStream& stream,
     return values;
 }
 
+QList<QPair<Attribute*, QVariant>> readSettings(QDataStream& stream, const QList<Attribute*>& among,
+                                                const QString& what) {
+    return readSettings(
+        stream,
+        [&among](const QString& name) -> Attribute* {
+            for (Attribute* a : among)
+                if (a->name() == name) return a;
+            return nullptr;
+        },
+        what);
+}
+
 namespace {
 
 SaveLayout::Apply take(Entity& owner, Attribute* a, const QVariant& v, SaveLayout::Taking taking) {
@@ -143,14 +155,7 @@ SaveLayout& SaveLayout::state(const QString& kind, const QList<Attribute*>& sett
     Entity* owner = &owner_;
     f.read = [owner, kind, settings, colors, taking](QDataStream& stream) {
         RestoreBlock block(stream, kind, 0);
-        const auto values = readSettings(
-            stream,
-            [&settings](const QString& name) -> Attribute* {
-                for (Attribute* a : settings)
-                    if (a->name() == name) return a;
-                return nullptr;
-            },
-            kind);
+        const auto values = readSettings(stream, settings, kind);
         Apply list;
         if (colors != nullptr) list = colorsReader(colors)(stream);
         block.checkInside();

@@ -42,6 +42,9 @@ void writeSettings(QDataStream& stream, const QList<const Attribute*>& settings)
 QList<QPair<Attribute*, QVariant>> readSettings(QDataStream& stream,
                                                 const std::function<Attribute*(const QString&)>& find,
                                                 const QString& what);
+// The same for the settings among a list, such as an object's own.
+QList<QPair<Attribute*, QVariant>> readSettings(QDataStream& stream, const QList<Attribute*>& among,
+                                                const QString& what);
 
 class SaveLayout {
 public:

@@ -439,14 +439,7 @@ void PlotItemsMicroCracks::describeLayout(didodave::SaveLayout& layout) {
             },
             [this, disks, gap](QDataStream& stream) {
                 didodave::RestoreBlock block(stream, disks, 0);
-                const auto values = didodave::readSettings(
-                    stream,
-                    [&gap](const QString& name) -> Attribute* {
-                        for (Attribute* a : gap)
-                            if (a->name() == name) return a;
-                        return nullptr;
-                    },
-                    disks);
+                const auto values = didodave::readSettings(stream, gap, disks);
                 const QByteArray list = didodave::SaveLayout::takeBytes(stream, [](QDataStream& s) {
                     didodave::AttList scratch(QStringLiteral("Colors"));
                     scratch.restore(s);

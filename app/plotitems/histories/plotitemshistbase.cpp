@@ -300,6 +300,26 @@ void PlotItemsHistBase::rebuildSeriesRows() {
     }
 }
 
+namespace {
+
+// The chosen stage and the stages' start times as the base's block keeps them: the stage, a
+// count, then each stage's name and time; the times read go into times (those it holds already
+// and the stream does not name stay).
+void readStages(QDataStream& stream, const QString& what, QString& stage, QMap<QString, double>& times) {
+    stage = didodave::readCheckedString(stream, what);
+    // Each entry takes at least its name's byte count and its time.
+    const qint32 count = didodave::readCheckedCount(stream, 12, what);
+    for (qint32 i = 0; i < count; ++i) {
+        const QString name = didodave::readCheckedString(stream, what);
+        double time = 0.0;
+        stream >> time;
+        didodave::checkStream(stream, what);
+        times.insert(name, time);
+    }
+}
+
+} // namespace
+
 void PlotItemsHistBase::describeLayout(didodave::SaveLayout& layout) {
     // The base's block: the chart's own state, the chosen stage and the stages' start times;
     // then the derived chart's own block, which holds nothing.
@@ -320,17 +340,9 @@ void PlotItemsHistBase::describeLayout(didodave::SaveLayout& layout) {
                 for (auto it = stageTimes_.cbegin(); it != stageTimes_.cend(); ++it) stream << it.key() << it.value();
             },
             [this, what](QDataStream& stream) {
-                const QString stage = didodave::readCheckedString(stream, what);
-                // Each entry takes at least its name's byte count and its time.
-                const qint32 count = didodave::readCheckedCount(stream, 12, what);
+                QString stage;
                 QMap<QString, double> times;
-                for (qint32 i = 0; i < count; ++i) {
-                    const QString name = didodave::readCheckedString(stream, what);
-                    double time = 0.0;
-                    stream >> time;
-                    didodave::checkStream(stream, what);
-                    times.insert(name, time);
-                }
+                readStages(stream, what, stage, times);
                 // Stages the stream does not name keep their times.
                 return didodave::SaveLayout::Apply([this, stage, times] {
                     stage_ = stage;
@@ -349,18 +361,7 @@ void PlotItemsHistBase::restoreEarlierContents(QDataStream& stream) {
     {
         didodave::RestoreBlock block(stream, what, 4);
         restored.restore(stream);
-        if (block.version() > 3) {
-            stage = didodave::readCheckedString(stream, what);
-            // Each entry takes at least its name's byte count and its time.
-            const qint32 count = didodave::readCheckedCount(stream, 12, what);
-            for (qint32 i = 0; i < count; ++i) {
-                const QString name = didodave::readCheckedString(stream, what);
-                double time = 0.0;
-                stream >> time;
-                didodave::checkStream(stream, what);
-                times.insert(name, time);
-            }
-        }
+        if (block.version() > 3) readStages(stream, what, stage, times);
     }
     { didodave::RestoreBlock own(stream, blockName(), 0); }
     chartData() = std::move(restored);

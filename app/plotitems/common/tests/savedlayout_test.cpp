@@ -242,43 +242,19 @@ QByteArray text(const char* latin1) {
 
 QByteArray hex(const char* digits) { return QByteArray::fromHex(digits); }
 
-// A value of the attribute's kind other than the one it holds, inside its range: what the
-// program that wrote the earlier page gave every setting of every item, in declaration order.
-QVariant moved(const didodave::Attribute& a) {
-    const auto inside = [&a](double v, double step) {
-        const double up = v + step;
-        if (up <= a.maximum()) return up;
-        const double down = v - step;
-        return down >= a.minimum() ? down : 0.5 * (a.minimum() + v);
-    };
-    switch (a.kind()) {
-    case didodave::Attribute::Bool: return !a.toBool();
-    case didodave::Attribute::Int: return int(inside(a.toInt(), 1.0));
-    case didodave::Attribute::Double: return inside(a.toDouble(), 0.625 + 0.125 * std::abs(a.toDouble()));
-    case didodave::Attribute::Text: return a.toText() + QStringLiteral(" (earlier)");
-    case didodave::Attribute::Choice:
-        return a.choices().size() > 1 ? (a.toInt() + 1) % int(a.choices().size()) : a.toInt();
-    case didodave::Attribute::Color:
-        return QVariant::fromValue(a.toColor() == QColor(21, 43, 65) ? QColor(56, 34, 12) : QColor(21, 43, 65));
-    case didodave::Attribute::Vector: {
-        const kavoro::DVect v = a.toDVect();
-        return QVariant::fromValue(kavoro::DVect(inside(v.x(), 0.25), inside(v.y(), 0.75), inside(v.z(), 1.25)));
-    }
-    }
-    return a.value();
-}
-
-// A setting's value as text, exact for numbers.
-QString shown(const didodave::Attribute& a) {
-    switch (a.kind()) {
-    case didodave::Attribute::Color: return a.toColor().name(QColor::HexArgb);
-    case didodave::Attribute::Vector: {
-        const kavoro::DVect v = a.toDVect();
-        return QStringLiteral("%1 %2 %3").arg(v.x(), 0, 'g', 17).arg(v.y(), 0, 'g', 17).arg(v.z(), 0, 'g', 17);
-    }
-    case didodave::Attribute::Double: return QString::number(a.toDouble(), 'g', 17);
-    default: return a.value().toString();
-    }
+// How the program that wrote the earlier page moved every setting of every item off its
+// default, in declaration order.
+Moves earlierMoves() {
+    Moves m;
+    m.number = 0.625;
+    m.relative = 0.125;
+    m.suffix = QStringLiteral(" (earlier)");
+    m.color = QColor(21, 43, 65);
+    m.otherColor = QColor(56, 34, 12);
+    m.vector[0] = 0.25;
+    m.vector[1] = 0.75;
+    m.vector[2] = 1.25;
+    return m;
 }
 
 class SavedLayout : public PlotItemTest {
@@ -309,12 +285,12 @@ TEST_F(SavedLayout, EveryItemWritesItsOwnNamedVersionedBlocksAndReadsEverySettin
     for (const QString& type : types) {
         didodave::PlotItem* item = add(type);
         ASSERT_NE(item, nullptr) << type.toStdString();
-        for (didodave::Attribute* a : item->attributes()) a->setValue(moved(*a));
+        for (didodave::Attribute* a : item->attributes()) a->setValue(otherValue(*a, earlierMoves()));
         item->setLabel(QStringLiteral("saved %1").arg(type));
         item->setShowCaption(!item->showCaption());
         item->setTransparency(41);
         QStringList values;
-        for (const didodave::Attribute* a : item->attributes()) values << a->name() + QStringLiteral(" = ") + shown(*a);
+        for (const didodave::Attribute* a : item->attributes()) values << a->name() + QStringLiteral(" = ") + settingText(*a);
         settings << values;
         bytes << itemBytes(*item);
     }
@@ -352,7 +328,7 @@ TEST_F(SavedLayout, EveryItemWritesItsOwnNamedVersionedBlocksAndReadsEverySettin
         EXPECT_EQ(read[i]->label(), QStringLiteral("saved %1").arg(types[i]));
         EXPECT_EQ(read[i]->transparency(), 41);
         QStringList values;
-        for (const didodave::Attribute* a : read[i]->attributes()) values << a->name() + QStringLiteral(" = ") + shown(*a);
+        for (const didodave::Attribute* a : read[i]->attributes()) values << a->name() + QStringLiteral(" = ") + settingText(*a);
         EXPECT_EQ(values, settings[i]);
         EXPECT_EQ(itemBytes(*read[i]), bytes[i]) << "what the item keeps besides its settings";
     }
@@ -553,7 +529,7 @@ didodave::AttList* firstLabelList(didodave::PlotItem& item) {
 
 // The earlier page (tests/data/plot/earlier-items.plt) holds one item of every type but the
 // history charts, of which it holds three, each with every setting moved off its default as
-// moved() moves it, its caption, switch, caption switch and transparency changed, and for six
+// otherValue moves it with earlierMoves(), its caption, switch, caption switch and transparency changed, and for six
 // items the first label of a colour list switched off and recoloured.  Opened through the plot
 // module, every item has every setting back.
 TEST_F(SavedLayout, APageWrittenBeforeTheItemsKeptBlocksOfTheirOwnOpensWithEverySetting) {
@@ -575,7 +551,7 @@ TEST_F(SavedLayout, APageWrittenBeforeTheItemsKeptBlocksOfTheirOwnOpensWithEvery
         const QString type = item->typeName();
         SCOPED_TRACE(type.toStdString());
         std::unique_ptr<didodave::PlotItem> expected(prototype(type)->safeClone(nullptr));
-        for (didodave::Attribute* a : expected->attributes()) a->setValue(moved(*a));
+        for (didodave::Attribute* a : expected->attributes()) a->setValue(otherValue(*a, earlierMoves()));
         EXPECT_EQ(item->label(), QStringLiteral("earlier %1").arg(type));
         EXPECT_FALSE(item->getActive());
         EXPECT_EQ(item->showCaption(), !expected->showCaption());
@@ -583,7 +559,7 @@ TEST_F(SavedLayout, APageWrittenBeforeTheItemsKeptBlocksOfTheirOwnOpensWithEvery
         EXPECT_TRUE(item->transparencyActive());
         ASSERT_EQ(item->attributes().size(), expected->attributes().size());
         for (int i = 0; i < item->attributes().size(); ++i)
-            EXPECT_EQ(shown(*item->attributes()[i]), shown(*expected->attributes()[i]))
+            EXPECT_EQ(settingText(*item->attributes()[i]), settingText(*expected->attributes()[i]))
                 << item->attributes()[i]->name().toStdString();
         if (didodave::AttList* list = firstLabelList(*item)) {
             ASSERT_GT(list->count(), 0);
