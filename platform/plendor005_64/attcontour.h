@@ -67,6 +67,10 @@ public:
     // Writes the swatches of legendEntries at indentation level.
     void renderLegend(QPainter& painter, LegendBase& legend, const QString& unit, int level = 2) const;
 
+    // The contour's settings, in the order above: what a saved item keeps as the contour's
+    // own state.
+    QList<Attribute*> settings() const { return {ramp_, automatic_, minimum_, maximum_, steps_}; }
+
 private:
     Attribute* ramp_;
     Attribute* automatic_;

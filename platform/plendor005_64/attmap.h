@@ -11,6 +11,7 @@
 
 #include "ostrel005_64/vect.h"
 
+#include <QList>
 #include <QObject>
 
 namespace didodave {
@@ -31,6 +32,8 @@ public:
     }
     const kavoro::DVect& offset() const { return offset_; }
     const kavoro::DVect& scale() const { return scale_; }
+    // The map's settings, offset then scale: what a saved item keeps as the map's own state.
+    QList<Attribute*> settings() const { return {offsetAttribute_, scaleAttribute_}; }
 
 signals:
     // A setting changed: 0 the offset, 1 the scale.

@@ -5,17 +5,20 @@
 #include "modelreadguard.h"
 #include "range.h"
 #include "saveblock.h"
+#include "savelayout.h"
 
 #include "ostrel005_64/exception.h"
 #include "streamcheck.h"
 #include "view.h"
 
+#include <QIODevice>
 #include <QMatrix4x4>
 #include <QStringList>
 #include <QTimer>
 #include <QVector4D>
 
 #include <algorithm>
+#include <utility>
 
 namespace didodave {
 
@@ -276,79 +279,147 @@ kavoro::Cube<double> PlotItem::getExtent() {
     return display_.extent();
 }
 
-void PlotItem::save(QDataStream& stream) const {
-    SaveBlock block(stream, QStringLiteral("PlotItem"), 4);
-    stream << active_ << label_;
-    stream << qint32(attributes().size());
-    for (const Attribute* a : attributes()) {
-        stream << a->name() << qint32(a->kind());
-        a->writeValue(stream);
+namespace {
+
+// The framework's block: version 5 keeps by name only the settings that the item's own blocks
+// do not hold, and marks that those blocks follow it (or hold it) with the item's fields;
+// versions up to 4 kept every setting by name, with the item's own block inside.
+constexpr qint32 kCommonVersion = 5;
+constexpr qint32 kLastEarlierVersion = 4;
+
+// The name and version of the block the stream holds next; the stream stays where it was.
+// Empty and -1 when no block header can be read there.
+std::pair<QString, qint32> nextBlock(QDataStream& stream) {
+    QIODevice* device = stream.device();
+    if (device == nullptr) return {QString(), -1};
+    const qint64 start = device->pos();
+    std::pair<QString, qint32> found{QString(), -1};
+    try {
+        found.first = readCheckedString(stream, QStringLiteral("PlotItem"));
+        stream >> found.second;
+        if (stream.status() != QDataStream::Ok) found = {QString(), -1};
+    } catch (const kavoro::Exception&) {
+        found = {QString(), -1};
     }
+    stream.resetStatus();
+    device->seek(start);
+    return found;
+}
+
+} // namespace
+
+// The framework's settings of an item as a block holds them, read and checked before any is
+// applied.
+struct PlotItem::Common {
+    bool active = true;
+    QString label;
+    QList<QPair<Attribute*, QVariant>> values;
+    std::unique_ptr<Range> range;
+    bool showCaption = true;
+    qint32 transparency = 0;
+    bool transparencyActive = false;
+    std::vector<SaveLayout::Apply> kept;  // what the block keeps for the item's layout
+};
+
+void PlotItem::save(QDataStream& stream) const {
+    SaveLayout layout(*const_cast<PlotItem*>(this));
+    // Describing the layout changes nothing of the item.
+    const_cast<PlotItem*>(this)->describeLayout(layout);
+    layout.write(stream, [this, &layout](QDataStream& s) { saveCommon(s, layout); });
+}
+
+void PlotItem::saveCommon(QDataStream& stream, const SaveLayout& layout) const {
+    SaveBlock block(stream, QStringLiteral("PlotItem"), kCommonVersion);
+    stream << active_ << label_;
+    QList<const Attribute*> settings;
+    for (const Attribute* a : attributes())
+        if (!layout.held().contains(a)) settings.append(a);
+    writeSettings(stream, settings);
     stream << bool(range_ != nullptr);
     if (range_ != nullptr) range_->save(stream);
     stream << showCaption_ << qint32(transparency_) << transparencyActive_;
+    layout.writeKept(stream);
     saveContents(stream);
 }
 
 void PlotItem::restore(QDataStream& stream) {
-    RestoreBlock block(stream, QStringLiteral("PlotItem"), 4);
+    const auto [name, version] = nextBlock(stream);
+    Common common;
+    SaveLayout layout(*this);
+    describeLayout(layout);
+    if (name == QLatin1String("PlotItem") && version >= 0 && version <= kLastEarlierVersion) {
+        // A page written before the items kept blocks of their own: every setting is in the
+        // framework's block, and what the item kept itself is inside it.
+        readCommon(stream, layout, common, true);
+        applyCommon(common);
+        return;
+    }
+    bool read = false;
+    const std::vector<SaveLayout::Apply> applies = layout.read(stream, [this, &layout, &common, &read](QDataStream& s) {
+        readCommon(s, layout, common, false);
+        read = true;
+    });
+    if (!read) throw kavoro::Exception(QStringLiteral("Plot item '%1' holds no block 'PlotItem'."), typeName());
+    applyCommon(common);
+    for (const SaveLayout::Apply& apply : applies) apply();
+}
+
+void PlotItem::readCommon(QDataStream& stream, const SaveLayout& layout, Common& common, bool earlier) {
+    RestoreBlock block(stream, QStringLiteral("PlotItem"), earlier ? kLastEarlierVersion : kCommonVersion);
+    // Beside the item's own blocks only the block that leaves their settings to them will do.
+    if (!earlier && block.version() != kCommonVersion)
+        throw kavoro::Exception(
+            QStringLiteral("Block 'PlotItem' has version %1 where the item's blocks need version %2."),
+            block.version(), kCommonVersion);
     bool active = true;
     stream >> active;
     checkStream(stream, QStringLiteral("PlotItem"));
-    const QString label = readCheckedString(stream, QStringLiteral("PlotItem"));
+    common.active = active;
+    common.label = readCheckedString(stream, QStringLiteral("PlotItem"));
     // Attribute values are checked whole before any is applied; a name this item does not
     // declare (written by a later version) is read and passed over.
-    QList<QPair<Attribute*, QVariant>> values;
-    if (block.version() >= 2) {
-        const QString what = QStringLiteral("PlotItem attributes");
-        // Each takes at least its name's byte count, its kind and one byte of value.
-        const qint32 count = readCheckedCount(stream, 9, what);
-        for (qint32 i = 0; i < count; ++i) {
-            const QString name = readCheckedString(stream, what);
-            qint32 kind = -1;
-            stream >> kind;
-            checkStream(stream, what);
-            if (kind < Attribute::Bool || kind > Attribute::Vector)
-                throw kavoro::Exception(QStringLiteral("Attribute '%1' has an unknown type %2."), name, int(kind));
-            const QVariant v = Attribute::readValue(stream, Attribute::Kind(kind), what);
-            Attribute* a = attribute(name);
-            if (a == nullptr) continue;
-            if (a->kind() != kind)
-                throw kavoro::Exception(QStringLiteral("Attribute '%1' is stored with another type."), name);
-            if (!a->accepts(v)) throw kavoro::Exception(QStringLiteral("Attribute '%1' holds a value out of range."), name);
-            values.append({a, v});
-        }
-    }
+    if (block.version() >= 2)
+        common.values = readSettings(
+            stream, [this](const QString& name) { return attribute(name); }, QStringLiteral("PlotItem attributes"));
     // The range is read into a copy and taken over only when all was read.
-    std::unique_ptr<Range> range;
     if (block.version() >= 3) {
         bool hasRange = false;
         stream >> hasRange;
         checkStream(stream, QStringLiteral("PlotItem"));
         if (hasRange) {
-            range = std::make_unique<Range>();
-            range->restore(stream);
+            common.range = std::make_unique<Range>();
+            common.range->restore(stream);
         }
     }
     // The caption switch and the transparency; a block before version 4 keeps the item's own.
-    bool showCaption = showCaption_;
-    qint32 transparency = transparency_;
-    bool transparencyActive = transparencyActive_;
+    common.showCaption = showCaption_;
+    common.transparency = transparency_;
+    common.transparencyActive = transparencyActive_;
     if (block.version() >= 4) {
-        stream >> showCaption >> transparency >> transparencyActive;
+        stream >> common.showCaption >> common.transparency >> common.transparencyActive;
         checkStream(stream, QStringLiteral("PlotItem"));
-        if (transparency < 0 || transparency > 100)
-            throw kavoro::Exception(QStringLiteral("PlotItem transparency %1 is out of range."), int(transparency));
+        if (common.transparency < 0 || common.transparency > 100)
+            throw kavoro::Exception(QStringLiteral("PlotItem transparency %1 is out of range."),
+                                    int(common.transparency));
     }
-    restoreContents(stream);
+    if (earlier) {
+        restoreEarlierContents(stream);
+    } else {
+        common.kept = layout.readKept(stream);
+        restoreContents(stream);
+    }
     checkStream(stream, QStringLiteral("PlotItem"));
-    if (range && range_ != nullptr) *range_ = *range;
-    active_ = active;
-    label_ = label;
-    showCaption_ = showCaption;
-    transparency_ = transparency;
-    transparencyActive_ = transparencyActive;
-    for (const auto& [a, v] : values) a->setValue(v);
+}
+
+void PlotItem::applyCommon(Common& common) {
+    if (common.range && range_ != nullptr) *range_ = *common.range;
+    active_ = common.active;
+    label_ = common.label;
+    showCaption_ = common.showCaption;
+    transparency_ = common.transparency;
+    transparencyActive_ = common.transparencyActive;
+    for (const auto& [a, v] : common.values) a->setValue(v);
+    for (const SaveLayout::Apply& apply : common.kept) apply();
     dirty_ = true;
 }
 

@@ -92,6 +92,7 @@ QString commandKeyword(const QString& name);
 
 class LegendBase;
 class Range;
+class SaveLayout;
 class View;
 
 class PlotItem : public Entity {
@@ -222,8 +223,10 @@ public:
     // nothing stays without item).
     PickObject pick(int objectNumber) const;
 
-    // Writes and reads the item's block "PlotItem" with the item's own settings inside.
-    // restore throws kavoro::Exception on damage and then leaves the item unchanged.
+    // Writes and reads the item in a saved page: the framework's block "PlotItem" and the
+    // item's own blocks of its layout (describeLayout).  restore also reads a page written
+    // before the items kept blocks of their own, where every setting is in the framework's
+    // block; it throws kavoro::Exception on damage and then leaves the item unchanged.
     void save(QDataStream& stream) const;
     void restore(QDataStream& stream);
 
@@ -246,10 +249,17 @@ protected:
     // Whether the item's primitives count in the page's extent (an item that fits itself to
     // the others answers false).
     virtual bool addsToExtent() const { return true; }
-    // The item's own settings, after the common ones; read from a stored block of that
-    // version.  restoreContents reads into temporaries and stores only when all was read.
+    // The item's own blocks in a saved page, in order, with their fields (SaveLayout); the
+    // framework's block keeps by name the settings they do not hold.  No blocks by default.
+    virtual void describeLayout(SaveLayout& layout) {}
+    // What the item keeps itself at the end of the framework's block (an item without blocks
+    // of its own).  restoreContents reads into temporaries and stores only when all was read.
     virtual void saveContents(QDataStream& stream) const {}
     virtual void restoreContents(QDataStream& stream) {}
+    // What a framework block written before the items kept blocks of their own holds at its
+    // end: by default what restoreContents reads; an item that then kept a block of its own
+    // there reads that.
+    virtual void restoreEarlierContents(QDataStream& stream) { restoreContents(stream); }
     // Copies the common settings, the attribute values and the range of other (used by clone).
     void copyCommon(const PlotItem& other);
     // Gives the item its range (once, in the constructor of an item that uses one); a range
@@ -260,6 +270,13 @@ protected:
     void attributeReset(Attribute* attribute) override;
 
 private:
+    struct Common;
+    void saveCommon(QDataStream& stream, const SaveLayout& layout) const;
+    // earlier: a block of the layout from before the items kept blocks of their own (version 4
+    // at most, with the item's own contents inside); otherwise the block of version 5.
+    void readCommon(QDataStream& stream, const SaveLayout& layout, Common& common, bool earlier);
+    void applyCommon(Common& common);
+
     bool active_ = true;
     QString label_;
     bool dirty_ = true;

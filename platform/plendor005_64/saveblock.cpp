@@ -49,6 +49,13 @@ RestoreBlock::RestoreBlock(QDataStream& stream, const QString& name, qint32 maxV
     if (size < 0 || size > device->size() - device->pos())
         throw kavoro::Exception(QStringLiteral("Block '%1' claims %2 bytes, more than the file holds."), name, size);
     end_ = device->pos() + size;
+    name_ = name;
+}
+
+void RestoreBlock::checkInside() const {
+    const QIODevice* device = stream_.device();
+    if (device != nullptr && device->pos() > end_)
+        throw kavoro::Exception(QStringLiteral("Block '%1' is shorter than what it holds."), name_);
 }
 
 RestoreBlock::~RestoreBlock() {

@@ -40,6 +40,9 @@ public:
 
     // The version the writer gave the block.
     qint32 version() const { return version_; }
+    // Throws kavoro::Exception when what was read runs past the block's end (a block shorter
+    // than the fields its version says it holds).
+    void checkInside() const;
 
     // The process-wide 64-bit flag that window-state blocks carry.
     static bool is64Bit() { return flag64_; }
@@ -49,6 +52,7 @@ private:
     QDataStream& stream_;
     qint32 version_ = 0;
     qint64 end_ = 0;
+    QString name_;
     static bool flag64_;
 };
 

@@ -1,11 +1,15 @@
 // Writes the seed inputs of the fuzz targets of the window's readers: the page state, the
-// project file and the layout file of the program's main window, once as it starts and once
+// project file and the layout file of the program's main window, once as it starts, once
 // with a second plot page (whose plot file lies in a folder that is gone afterwards, as a
-// moved dataset's would be).
+// moved dataset's would be), and the page state and project once more with plot items on the
+// Base page, one of each way an item keeps its blocks, their settings moved off the defaults.
 //
 //   fuzz_make_window_seeds <corpus folder>   (the folder that holds pagestate/, project/, layout/)
 
 #include "framework/src/plotmodule.h"
+#include "framework/src/plotpage.h"
+#include "plendor005_64/attribute.h"
+#include "plendor005_64/plotitem.h"
 #include "zvmainwindow.h"
 
 #include "appfuzzsupport.h"
@@ -45,6 +49,40 @@ QByteArray layout(ZvMainWindow& window) {
     QDataStream stream(&buffer);
     window.saveLayoutState(stream);
     return bytes;
+}
+
+// Items of every way of keeping blocks: fields after the framework's block, display states,
+// the framework's block inside the item's, a base's block before the item's, placeholders and
+// an object's own state, a colour list the framework's block keeps, a date and time, a box
+// range, a history chart, the scale box.
+const char* const kSeedItems[] = {"PlotItemsPipes", "PlotItemsFluidPressure", "PlotItemsPressureMatrix",
+                                  "PlotItemSpringForce", "PlotItemsMicroCracksContour", "PlotItemsMicroCracks",
+                                  "PlotItemsJointTrace", "PlotItemsAcousticEmissionImported", "PlotItemsJintegral",
+                                  "PlotItemsFluidPressureHistory", "PlotItemsSimulationTime", "scalebox"};
+
+// Adds the seed items to the page, each setting moved off its default (a switch turned, a
+// number stepped, a choice the next one).
+bool addSeedItems(didodave::PlotPage& page) {
+    const didodave::PlotItemRegistry* registry = didodave::PlotItemRegistry::global_;
+    if (registry == nullptr) return false;
+    for (const char* type : kSeedItems) {
+        didodave::PlotItem* item = registry->create(QString::fromLatin1(type), nullptr);
+        if (item == nullptr) return false;
+        for (didodave::Attribute* a : item->attributes()) {
+            switch (a->kind()) {
+            case didodave::Attribute::Bool: a->setValue(!a->toBool()); break;
+            case didodave::Attribute::Double:
+                if (!a->setValue(a->toDouble() + 0.5)) a->setValue(a->toDouble() - 0.5);
+                break;
+            case didodave::Attribute::Choice:
+                if (a->choices().size() > 1) a->setValue((a->toInt() + 1) % int(a->choices().size()));
+                break;
+            default: break;
+            }
+        }
+        page.addPlotItem(item);
+    }
+    return true;
 }
 
 QByteArray project(ZvMainWindow& window, const QString& path) {
@@ -87,6 +125,13 @@ int main(int argc, char** argv) {
         write(QStringLiteral("layout/twopages.layout"), layout(window));
         write(QStringLiteral("project/twopages.prj"),
               project(window, scratch.filePath(QStringLiteral("twopages.prj"))));
+        window.closeProject();
+        if (plots == nullptr || plots->basePage() == nullptr || !addSeedItems(*plots->basePage())) {
+            std::fprintf(stderr, "cannot add the plot items\n");
+            ++failures;
+        }
+        write(QStringLiteral("pagestate/items.prj"), pageState(window));
+        write(QStringLiteral("project/items.prj"), project(window, scratch.filePath(QStringLiteral("items.prj"))));
         window.closeProject();
         QDir::setCurrent(QDir::tempPath());
     }

@@ -1,5 +1,7 @@
 #include "plotitemscalebox.h"
 
+#include "plendor005_64/savelayout.h"
+
 #include "helptext.h"
 #include "legend.h"
 
@@ -7,6 +9,7 @@
 
 #include "plendor005_64/attributewidget.h"
 #include "plendor005_64/rendertarget.h"
+#include "plendor005_64/savelayout.h"
 #include "plendor005_64/streamcheck.h"
 #include "plendor005_64/view.h"
 
@@ -491,20 +494,100 @@ void PlotItemScaleBox::renderCaption(QPainter& painter, LegendBase& legend) {
 
 // ---- stream ----
 
-void PlotItemScaleBox::saveContents(QDataStream& stream) const {
-    stream << qint32(5) << autoRange_ << min_.x() << min_.y() << min_.z() << max_.x() << max_.y() << max_.z() << margin_
-           << showBox_ << showFront_ << showMinor_ << showMajor_ << showLabels_ << autoMinor_ << autoMajor_ << minor_
-           << major_ << autoExponent_ << qint32(exponent_);
-    rangeCaption_.save(stream);
-    scaleCaption_.save(stream);
-    stream << showAxes_ << showAxesLabels_;
-    for (const AttLine* line : {&minorLine_, &majorLine_, &labelLine_}) line->save(stream);
-    faces_.save(stream);
-    axes_.save(stream);
-    labels_.save(stream);
+void PlotItemScaleBox::describeLayout(didodave::SaveLayout& layout) {
+    // Every setting, in one block of version 0; the text, line, axes, faces and labels objects
+    // write their own saved forms at their places.
+    layout.block(QStringLiteral("PlotItemScaleBox"), 0).field(
+        [this](QDataStream& stream) {
+            stream << autoRange_ << min_.x() << min_.y() << min_.z() << max_.x() << max_.y() << max_.z() << margin_;
+            rangeCaption_.save(stream);
+            stream << showAxes_ << showAxesLabels_;
+            axes_.save(stream);
+            stream << showBox_;
+            faces_.save(stream);
+            stream << showMinor_ << showMajor_ << autoMinor_ << autoMajor_ << minor_ << major_;
+            minorLine_.save(stream);
+            majorLine_.save(stream);
+            stream << showLabels_;
+            labels_.save(stream);
+            stream << autoExponent_ << qint32(exponent_);
+            labelLine_.save(stream);
+            stream << showFront_;
+            scaleCaption_.save(stream);
+        },
+        [this](QDataStream& stream) {
+            const QString what = QStringLiteral("PlotItemScaleBox");
+            bool autoRange = true, axesOn = false, axesLabels = true, box = true, minorOn = true, majorOn = true,
+                 autoMinor = true, autoMajor = true, labelsOn = true, autoExponent = true, front = false;
+            DVect lo, hi;
+            double margin = 0.0, minor = 0.0, major = 0.0;
+            qint32 exponent = 0;
+            LegendText range, scale;
+            DI2Axes axes = axes_;
+            AttLine minorLine, majorLine, labelLine;
+            DI2Labels labels = labels_;
+            stream >> autoRange >> lo.x() >> lo.y() >> lo.z() >> hi.x() >> hi.y() >> hi.z() >> margin;
+            checkStream(stream, what);
+            range.restore(stream);
+            stream >> axesOn >> axesLabels;
+            checkStream(stream, what);
+            axes.restore(stream);
+            stream >> box;
+            checkStream(stream, what);
+            const QByteArray faces = SaveLayout::takeBytes(stream, [](QDataStream& s) {
+                DI2Polygons scratch;
+                scratch.restore(s);
+            });
+            stream >> minorOn >> majorOn >> autoMinor >> autoMajor >> minor >> major;
+            checkStream(stream, what);
+            minorLine.restore(stream);
+            majorLine.restore(stream);
+            stream >> labelsOn;
+            checkStream(stream, what);
+            labels.restore(stream);
+            stream >> autoExponent >> exponent;
+            checkStream(stream, what);
+            labelLine.restore(stream);
+            stream >> front;
+            checkStream(stream, what);
+            scale.restore(stream);
+            if (!std::isfinite(margin) || !std::isfinite(minor) || !std::isfinite(major))
+                throw kavoro::Exception(QStringLiteral("scalebox: a margin or interval is not a number."));
+            // Each value as its setter takes it; the stored exponent last, so that it wins over
+            // the one the range and the automatic switch work out.
+            return SaveLayout::Apply([=, this, &stream] {
+                setAutoRange(autoRange);
+                setModelMin(lo);
+                setModelMax(hi);
+                setRangeMargin(margin);
+                setRangeCaption(range);
+                setShowAxes(axesOn);
+                setShowAxesLabels(axesLabels);
+                for (int k = 0; k < 3; ++k) setAxisColor(k, axes.color(k));
+                setShowBox(box);
+                SaveLayout::readTaken(stream, faces, [this](QDataStream& s) { faces_.restore(s); });
+                setShowGridMinor(minorOn);
+                setShowGridMajor(majorOn);
+                setAutoGridMinor(autoMinor);
+                setAutoGridMajor(autoMajor);
+                setGridMinorScale(minor);
+                setGridMajorScale(major);
+                setMinorLine(minorLine);
+                setMajorLine(majorLine);
+                setShowLabels(labelsOn);
+                labels_ = labels;
+                labels_.clear();
+                setAutoExponent(autoExponent);
+                setLabelLine(labelLine);
+                setShowFront(front);
+                setScaleCaption(scale);
+                updateGeometry();
+                setExponent(exponent);
+            });
+        });
 }
 
-void PlotItemScaleBox::restoreContents(QDataStream& stream) {
+void PlotItemScaleBox::restoreEarlierContents(QDataStream& stream) {
     const QString what = QStringLiteral("scalebox");
     qint32 version = 0, exponent = 0;
     bool autoRange = true, box = true, front = false, minorOn = true, majorOn = true, labels = true, autoMinor = true,

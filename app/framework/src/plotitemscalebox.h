@@ -138,8 +138,8 @@ protected:
     void renderMore(RenderTarget& target) override;
     void renderMorePicking(RenderTarget& target, unsigned rest) override;
     bool addsToExtent() const override { return !autoRange_; }
-    void saveContents(QDataStream& stream) const override;
-    void restoreContents(QDataStream& stream) override;
+    void describeLayout(didodave::SaveLayout& layout) override;
+    void restoreEarlierContents(QDataStream& stream) override;
 
 private:
     void updateGeometry();

@@ -5,6 +5,7 @@
 
 #include "plendor005_64/legendbase.h"
 #include "plendor005_64/saveblock.h"
+#include "plendor005_64/savelayout.h"
 
 #include "modeldata/modeldata.h"
 #include "wellbore/ifboreholecontainer.h"
@@ -65,10 +66,12 @@ void PlotItemBoreholeFlowRate::renderCaption(QPainter& painter, didodave::Legend
     contour_.renderLegend(painter, legend, QString());
 }
 
-void PlotItemBoreholeFlowRate::saveContents(QDataStream& stream) const {
-    didodave::SaveBlock block(stream, QStringLiteral("PlotItemBoreholeFlowRate"), 0);
+void PlotItemBoreholeFlowRate::describeLayout(didodave::SaveLayout& layout) {
+    // The markers are coloured over the contour: its settings are the marker set's state.
+    layout.block(QStringLiteral("PlotItemBoreholeFlowRate"), 0)
+        .state(QStringLiteral("DI2Markers"), contour_.settings());
 }
 
-void PlotItemBoreholeFlowRate::restoreContents(QDataStream& stream) {
+void PlotItemBoreholeFlowRate::restoreEarlierContents(QDataStream& stream) {
     didodave::RestoreBlock block(stream, QStringLiteral("PlotItemBoreholeFlowRate"), 0);
 }

@@ -34,8 +34,8 @@ public:
 
 protected:
     void build(didodave::DisplayItem& display) override;
-    void saveContents(QDataStream& stream) const override;
-    void restoreContents(QDataStream& stream) override;
+    void describeLayout(didodave::SaveLayout& layout) override;
+    void restoreEarlierContents(QDataStream& stream) override;
 
 private:
     didodave::AttContour contour_;

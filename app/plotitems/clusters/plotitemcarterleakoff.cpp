@@ -7,6 +7,7 @@
 
 #include "plendor005_64/legendbase.h"
 #include "plendor005_64/saveblock.h"
+#include "plendor005_64/savelayout.h"
 
 #include "fluid/ifjoint.h"
 #include "fluid/ifjointcontainer.h"
@@ -103,10 +104,14 @@ void PlotitemCarterLeakoff::renderCaption(QPainter& painter, didodave::LegendBas
     contour_.renderLegend(painter, legend, QString());
 }
 
-void PlotitemCarterLeakoff::saveContents(QDataStream& stream) const {
-    didodave::SaveBlock block(stream, QStringLiteral("PlotitemCarterLeakoff"), 0);
+void PlotitemCarterLeakoff::describeLayout(didodave::SaveLayout& layout) {
+    // The markers are coloured over the contour: its settings are the marker set's state.
+    layout.block(QStringLiteral("PlotitemCarterLeakoff"), 0)
+        .state(QStringLiteral("DI2Markers"), contour_.settings())
+        .value(usesSameSize_)
+        .value(displayType_);
 }
 
-void PlotitemCarterLeakoff::restoreContents(QDataStream& stream) {
+void PlotitemCarterLeakoff::restoreEarlierContents(QDataStream& stream) {
     didodave::RestoreBlock block(stream, QStringLiteral("PlotitemCarterLeakoff"), 0);
 }

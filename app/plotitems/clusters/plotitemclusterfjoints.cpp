@@ -7,6 +7,7 @@
 
 #include "plendor005_64/legendbase.h"
 #include "plendor005_64/saveblock.h"
+#include "plendor005_64/savelayout.h"
 
 #include "fluid/ifjoint.h"
 #include "fluid/ifjointcontainer.h"
@@ -96,10 +97,11 @@ void PlotitemClusterFJoints::renderCaption(QPainter& painter, didodave::LegendBa
     contour_.renderLegend(painter, legend, QString());
 }
 
-void PlotitemClusterFJoints::saveContents(QDataStream& stream) const {
-    didodave::SaveBlock block(stream, QStringLiteral("PlotitemClusterFJoints"), 0);
+void PlotitemClusterFJoints::describeLayout(didodave::SaveLayout& layout) {
+    // The marker set's contour has no place in the block and stays in the framework's.
+    layout.block(QStringLiteral("PlotitemClusterFJoints"), 0).value(filterBy_);
 }
 
-void PlotitemClusterFJoints::restoreContents(QDataStream& stream) {
+void PlotitemClusterFJoints::restoreEarlierContents(QDataStream& stream) {
     didodave::RestoreBlock block(stream, QStringLiteral("PlotitemClusterFJoints"), 0);
 }

@@ -5,6 +5,7 @@
 
 #include "plendor005_64/legendbase.h"
 #include "plendor005_64/saveblock.h"
+#include "plendor005_64/savelayout.h"
 
 #include "ostrel005_64/exception.h"
 
@@ -91,10 +92,11 @@ void PlotItemConnectedPipes::renderCaption(QPainter& painter, didodave::LegendBa
     contour_.renderLegend(painter, legend, QString());
 }
 
-void PlotItemConnectedPipes::saveContents(QDataStream& stream) const {
-    didodave::SaveBlock block(stream, QStringLiteral("PlotItemConnectedPipes"), 4);
+void PlotItemConnectedPipes::describeLayout(didodave::SaveLayout& layout) {
+    // The lines' contour has no place in the block and stays in the framework's.
+    layout.block(QStringLiteral("PlotItemConnectedPipes"), 4);
 }
 
-void PlotItemConnectedPipes::restoreContents(QDataStream& stream) {
+void PlotItemConnectedPipes::restoreEarlierContents(QDataStream& stream) {
     didodave::RestoreBlock block(stream, QStringLiteral("PlotItemConnectedPipes"), 4);
 }

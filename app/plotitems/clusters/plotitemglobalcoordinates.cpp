@@ -4,6 +4,7 @@
 
 #include "plendor005_64/rendertarget.h"
 #include "plendor005_64/saveblock.h"
+#include "plendor005_64/savelayout.h"
 #include "plendor005_64/shapes.h"
 
 #include "kernel/kernel.h"
@@ -71,10 +72,10 @@ bool PlotitemGlobalCoordinates::currentAxes(AxisSet& axes) const {
     return true;
 }
 
-void PlotitemGlobalCoordinates::saveContents(QDataStream& stream) const {
-    didodave::SaveBlock block(stream, QStringLiteral("PlotitemGlobalCoordinates"), 0);
+void PlotitemGlobalCoordinates::describeLayout(didodave::SaveLayout& layout) {
+    layout.block(QStringLiteral("PlotitemGlobalCoordinates"), 0);
 }
 
-void PlotitemGlobalCoordinates::restoreContents(QDataStream& stream) {
+void PlotitemGlobalCoordinates::restoreEarlierContents(QDataStream& stream) {
     didodave::RestoreBlock block(stream, QStringLiteral("PlotitemGlobalCoordinates"), 0);
 }

@@ -33,8 +33,8 @@ protected:
     // An "N" beyond the north arrow's head.
     void addMarks(didodave::DisplayItem& display, const kavoro::DVect& origin, double length,
                   const AxisSet& axes) const override;
-    void saveContents(QDataStream& stream) const override;
-    void restoreContents(QDataStream& stream) override;
+    void describeLayout(didodave::SaveLayout& layout) override;
+    void restoreEarlierContents(QDataStream& stream) override;
 
 private:
     static void addNorthMark(didodave::DisplayItem& display, const kavoro::DVect& origin, double length,

@@ -12,6 +12,7 @@
 #include "plendor005_64/attributewidget.h"
 #include "plendor005_64/legendbase.h"
 #include "plendor005_64/saveblock.h"
+#include "plendor005_64/savelayout.h"
 
 #include "ostrel005_64/exception.h"
 
@@ -263,12 +264,17 @@ void PlotItemGrid::renderCaption(QPainter& painter, didodave::LegendBase& legend
     grids_.renderLegend(painter, legend);
 }
 
-void PlotItemGrid::saveContents(QDataStream& stream) const {
-    didodave::SaveBlock block(stream, QStringLiteral("PlotItemGrid"), 2);
-    grids_.save(stream);
+void PlotItemGrid::describeLayout(didodave::SaveLayout& layout) {
+    // The position is its three coordinates; the grids' colour list has no place in the block
+    // and stays in the framework's.
+    layout.block(QStringLiteral("PlotItemGrid"), 2)
+        .value(filename_)
+        .value(position_)
+        .value(conversionMode_, 2)
+        .keep(&grids_);
 }
 
-void PlotItemGrid::restoreContents(QDataStream& stream) {
+void PlotItemGrid::restoreEarlierContents(QDataStream& stream) {
     didodave::RestoreBlock block(stream, QStringLiteral("PlotItemGrid"), 2);
     grids_.restore(stream);
 }

@@ -64,8 +64,8 @@ public:
 protected:
     void build(didodave::DisplayItem& display) override;
     void attributeChanged(didodave::Attribute* attribute) override;
-    void saveContents(QDataStream& stream) const override;
-    void restoreContents(QDataStream& stream) override;
+    void describeLayout(didodave::SaveLayout& layout) override;
+    void restoreEarlierContents(QDataStream& stream) override;
 
 private:
     void generateZones(didodave::DisplayItem& display, const voduzavavedur::IGrid& grid, bool fieldUnits,

@@ -6,6 +6,7 @@
 
 #include "plendor005_64/legendbase.h"
 #include "plendor005_64/saveblock.h"
+#include "plendor005_64/savelayout.h"
 
 #include "driver/iglobal.h"
 #include "lattice/ijointprop.h"
@@ -105,10 +106,11 @@ void PlotItemJointProps::renderCaption(QPainter& painter, didodave::LegendBase& 
     contour_.renderLegend(painter, legend, QString());
 }
 
-void PlotItemJointProps::saveContents(QDataStream& stream) const {
-    didodave::SaveBlock block(stream, QStringLiteral("PlotItemJointProps"), 0);
+void PlotItemJointProps::describeLayout(didodave::SaveLayout& layout) {
+    // The points' contour has no place in the block and stays in the framework's.
+    layout.block(QStringLiteral("PlotItemJointProps"), 0).value(valueType_);
 }
 
-void PlotItemJointProps::restoreContents(QDataStream& stream) {
+void PlotItemJointProps::restoreEarlierContents(QDataStream& stream) {
     didodave::RestoreBlock block(stream, QStringLiteral("PlotItemJointProps"), 0);
 }

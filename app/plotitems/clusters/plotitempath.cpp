@@ -7,6 +7,7 @@
 #include "plendor005_64/attributewidget.h"
 #include "plendor005_64/legendbase.h"
 #include "plendor005_64/saveblock.h"
+#include "plendor005_64/savelayout.h"
 
 #include "driver/iglobal.h"
 #include "lattice/ilattice.h"
@@ -82,12 +83,13 @@ void PlotItemPath::renderCaption(QPainter& painter, didodave::LegendBase& legend
     paths_.renderLegend(painter, legend);
 }
 
-void PlotItemPath::saveContents(QDataStream& stream) const {
-    didodave::SaveBlock block(stream, QStringLiteral("PlotItemPath"), 1);
-    paths_.save(stream);
+void PlotItemPath::describeLayout(didodave::SaveLayout& layout) {
+    // The markers' colour list, one label per path, has no place in the block and stays in the
+    // framework's.
+    layout.block(QStringLiteral("PlotItemPath"), 1).value(hasCluster_, 1).keep(&paths_);
 }
 
-void PlotItemPath::restoreContents(QDataStream& stream) {
+void PlotItemPath::restoreEarlierContents(QDataStream& stream) {
     didodave::RestoreBlock block(stream, QStringLiteral("PlotItemPath"), 1);
     paths_.restore(stream);
 }

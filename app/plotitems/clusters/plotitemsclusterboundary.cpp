@@ -5,6 +5,7 @@
 #include "plendor005_64/attributewidget.h"
 #include "plendor005_64/legendbase.h"
 #include "plendor005_64/saveblock.h"
+#include "plendor005_64/savelayout.h"
 
 #include "driver/iglobal.h"
 #include "lattice/ilattice.h"
@@ -53,12 +54,12 @@ void PlotItemsClusterBoundary::renderCaption(QPainter& painter, didodave::Legend
     colors_.renderLegend(painter, legend);
 }
 
-void PlotItemsClusterBoundary::saveContents(QDataStream& stream) const {
-    didodave::SaveBlock block(stream, QStringLiteral("PlotItemsClusterBoundary"), 0);
-    colors_.save(stream);
+void PlotItemsClusterBoundary::describeLayout(didodave::SaveLayout& layout) {
+    // The points are drawn under the colour list's label.
+    layout.block(QStringLiteral("PlotItemsClusterBoundary"), 0).state(QStringLiteral("DI2Points"), {}, &colors_);
 }
 
-void PlotItemsClusterBoundary::restoreContents(QDataStream& stream) {
+void PlotItemsClusterBoundary::restoreEarlierContents(QDataStream& stream) {
     didodave::RestoreBlock block(stream, QStringLiteral("PlotItemsClusterBoundary"), 0);
     colors_.restore(stream);
 }

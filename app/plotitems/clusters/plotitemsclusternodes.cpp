@@ -8,6 +8,7 @@
 #include "plendor005_64/attributewidget.h"
 #include "plendor005_64/legendbase.h"
 #include "plendor005_64/saveblock.h"
+#include "plendor005_64/savelayout.h"
 
 #include "driver/iglobal.h"
 #include "fluid/ifjoint.h"
@@ -120,12 +121,15 @@ void PlotItemsClusterNodes::renderCaption(QPainter& painter, didodave::LegendBas
     contour_.renderLegend(painter, legend, QString());
 }
 
-void PlotItemsClusterNodes::saveContents(QDataStream& stream) const {
-    didodave::SaveBlock block(stream, QStringLiteral("PlotItemsClusterNodes"), 1);
-    colors_.save(stream);
+void PlotItemsClusterNodes::describeLayout(didodave::SaveLayout& layout) {
+    // The markers are coloured over the contour, or in the colour list's label.
+    layout.block(QStringLiteral("PlotItemsClusterNodes"), 1)
+        .state(QStringLiteral("DI2Markers"), contour_.settings(), &colors_)
+        .value(property_)
+        .value(displayActiveClusters_, 1);
 }
 
-void PlotItemsClusterNodes::restoreContents(QDataStream& stream) {
+void PlotItemsClusterNodes::restoreEarlierContents(QDataStream& stream) {
     didodave::RestoreBlock block(stream, QStringLiteral("PlotItemsClusterNodes"), 1);
     colors_.restore(stream);
 }

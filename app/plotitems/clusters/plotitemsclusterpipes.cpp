@@ -8,6 +8,7 @@
 #include "plendor005_64/attributewidget.h"
 #include "plendor005_64/legendbase.h"
 #include "plendor005_64/saveblock.h"
+#include "plendor005_64/savelayout.h"
 
 #include "ostrel005_64/exception.h"
 
@@ -157,12 +158,18 @@ void PlotItemsClusterPipes::renderCaption(QPainter& painter, didodave::LegendBas
     else colors_.renderLegend(painter, legend);
 }
 
-void PlotItemsClusterPipes::saveContents(QDataStream& stream) const {
-    didodave::SaveBlock block(stream, QStringLiteral("PlotItemsClusterPipes"), 2);
-    colors_.save(stream);
+void PlotItemsClusterPipes::describeLayout(didodave::SaveLayout& layout) {
+    // The colour mode follows the property; the stored flag is read back and left to it.  The
+    // cylinders' colour list and contour have no place in the block and stay in the framework's.
+    layout.block(QStringLiteral("PlotItemsClusterPipes"), 2)
+        .value(property_)
+        .derived([this] { return colorByMagnitude(); })
+        .value(permeableOnly_, 1)
+        .value(boundaryOnly_, 2)
+        .keep(&colors_);
 }
 
-void PlotItemsClusterPipes::restoreContents(QDataStream& stream) {
+void PlotItemsClusterPipes::restoreEarlierContents(QDataStream& stream) {
     didodave::RestoreBlock block(stream, QStringLiteral("PlotItemsClusterPipes"), 2);
     colors_.restore(stream);
 }

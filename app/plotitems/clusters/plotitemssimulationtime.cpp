@@ -6,6 +6,7 @@
 #include "plendor005_64/legendbase.h"
 #include "plendor005_64/picturecontext.h"
 #include "plendor005_64/saveblock.h"
+#include "plendor005_64/savelayout.h"
 
 #include "kernel/kernel.h"
 #include "modeldata/modeldata.h"
@@ -237,10 +238,16 @@ void PlotItemsSimulationTime::addControls(QWidget* content) {
     didodave::AttributeWidget::forAttribute(colors_[SimulationTime], content);
 }
 
-void PlotItemsSimulationTime::saveContents(QDataStream& stream) const {
-    didodave::SaveBlock block(stream, QStringLiteral("PlotItemsSimulationTime"), 4);
+void PlotItemsSimulationTime::describeLayout(didodave::SaveLayout& layout) {
+    // Each line's text attribute keeps its switch and its colour; the lines came with the
+    // versions: the first always, then the second to fifth, the sixth, the sub-lattice's two and
+    // the fluid time step.
+    static const qint32 since[LineCount] = {0, 1, 1, 1, 1, 2, 3, 3, 4};
+    layout.block(QStringLiteral("PlotItemsSimulationTime"), 4);
+    for (int i = 0; i < LineCount; ++i)
+        layout.state(QStringLiteral("AttText"), {switches_[i], colors_[i]}, nullptr, since[i]);
 }
 
-void PlotItemsSimulationTime::restoreContents(QDataStream& stream) {
+void PlotItemsSimulationTime::restoreEarlierContents(QDataStream& stream) {
     didodave::RestoreBlock block(stream, QStringLiteral("PlotItemsSimulationTime"), 4);
 }

@@ -53,8 +53,8 @@ private slots:
 protected:
     void build(didodave::DisplayItem&) override {}
     bool addsToExtent() const override { return false; }
-    void saveContents(QDataStream& stream) const override;
-    void restoreContents(QDataStream& stream) override;
+    void describeLayout(didodave::SaveLayout& layout) override;
+    void restoreEarlierContents(QDataStream& stream) override;
 
 private:
     // Brings the elapsed time up to date while a run goes on.

@@ -7,6 +7,7 @@
 #include "common/modelread.h"
 
 #include "plendor005_64/legendbase.h"
+#include "plendor005_64/savelayout.h"
 #include "plendor005_64/shapes.h"
 
 #include "driver/iglobal.h"
@@ -105,4 +106,12 @@ QStringList PlotItemGap::processMouseOver(int objectNumber) const {
     const Record& r = records_[std::size_t(objectNumber)];
     if (r.key != 0) lines << QStringLiteral("Id = %1, Gap %2").arg(qint64(r.springId) + 1).arg(double(r.aperture), 0, 'e', 3);
     return lines;
+}
+
+void PlotItemGap::describeLayout(didodave::SaveLayout& layout) {
+    // The markers are coloured over the contour: its settings are the marker item's state.
+    layout.block(QStringLiteral("PlotItemGap"), 2)
+        .state(QStringLiteral("DI2Markers"), contour_.settings())
+        .value(threshold_, 1)
+        .value(sameSize_, 2);
 }

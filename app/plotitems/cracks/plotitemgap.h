@@ -35,6 +35,7 @@ public:
 
 protected:
     void build(didodave::DisplayItem& display) override;
+    void describeLayout(didodave::SaveLayout& layout) override;
 
 private:
     didodave::Attribute* threshold_;

@@ -7,6 +7,7 @@
 #include "common/modelread.h"
 
 #include "plendor005_64/legendbase.h"
+#include "plendor005_64/savelayout.h"
 #include "plendor005_64/shapes.h"
 
 #include "driver/iglobal.h"
@@ -152,4 +153,15 @@ QStringList PlotItemsAcousticEmission::processMouseOver(int objectNumber) const 
                      .arg(double(r.magnitude), 0, 'e', 3)
                      .arg(double(r.startTime), 0, 'e', 3);
     return lines;
+}
+
+void PlotItemsAcousticEmission::describeLayout(didodave::SaveLayout& layout) {
+    // The scale attribute's own state is its two settings; the spheres' contour has no place in
+    // the block and stays in the framework's.
+    layout.block(QStringLiteral("PlotItemsAcousticEmission"), 2)
+        .state(QStringLiteral("AttScale"), {autoScale_, scaleFactor_})
+        .value(colorBy_)
+        .value(emissionType_)
+        .value(minRange_, 2)
+        .value(maxRange_, 2);
 }

@@ -8,7 +8,9 @@
 
 #include "plendor005_64/attributewidget.h"
 #include "plendor005_64/legendbase.h"
+#include "plendor005_64/savelayout.h"
 #include "plendor005_64/shapes.h"
+#include "plendor005_64/streamcheck.h"
 
 #include "facade/latticeinterface.h"
 #include "facade/microseismicevent.h"
@@ -156,4 +158,21 @@ QStringList PlotItemsAcousticEmissionImported::processMouseOver(int objectNumber
                      .arg(double(r.amplitude), 0, 'e', 3)
                      .arg(formatDateTime(referenceDateTime().addMSecs(r.offset)));
     return lines;
+}
+
+void PlotItemsAcousticEmissionImported::describeLayout(didodave::SaveLayout& layout) {
+    // The reference is a date and time in the block and, as it was typed, a text in the
+    // framework's block: the text stays when the block's date and time is the one it reads as
+    // (so an unreadable text stays as typed), and follows the block otherwise.
+    layout.block(QStringLiteral("PlotItemsAcousticEmissionImported"), 0)
+        .value(colorBy_)
+        .field([this](QDataStream& stream) { stream << referenceDateTime(); },
+               [this](QDataStream& stream) {
+                   QDateTime stored;
+                   stream >> stored;
+                   didodave::checkStream(stream, QStringLiteral("PlotItemsAcousticEmissionImported"));
+                   return didodave::SaveLayout::Apply([this, stored] {
+                       if (referenceDateTime() != stored) reference_->setValue(formatDateTime(stored));
+                   });
+               });
 }

@@ -50,6 +50,7 @@ public:
 
 protected:
     void build(didodave::DisplayItem& display) override;
+    void describeLayout(didodave::SaveLayout& layout) override;
 
 private:
     didodave::Attribute* reference_;

@@ -10,6 +10,7 @@
 #include "plendor005_64/attributewidget.h"
 #include "plendor005_64/legendbase.h"
 #include "plendor005_64/saveblock.h"
+#include "plendor005_64/savelayout.h"
 #include "plendor005_64/streamcheck.h"
 
 #include "driver/iglobal.h"
@@ -130,13 +131,33 @@ void PlotItemsJointTrace::addControls(QWidget* content) {
     list->setOpen(true);
 }
 
-void PlotItemsJointTrace::saveContents(QDataStream& stream) const {
-    didodave::SaveBlock block(stream, QString::fromLatin1(kTypeName), 1);
-    stream << qint32(listProperty_);
-    labels_.save(stream);
+void PlotItemsJointTrace::describeLayout(didodave::SaveLayout& layout) {
+    // The colour list, with the property its labels were made for, has no place in the block
+    // and stays in the framework's.
+    layout.block(QString::fromLatin1(kTypeName), 1)
+        .value(usesColor_)
+        .value(property_, 1)
+        .keep(
+            [this](QDataStream& stream) {
+                stream << qint32(listProperty_);
+                labels_.save(stream);
+            },
+            [this](QDataStream& stream) {
+                qint32 property = 0;
+                stream >> property;
+                didodave::checkStream(stream, QString::fromLatin1(kTypeName));
+                const didodave::SaveLayout::Apply list = didodave::SaveLayout::colorsReader(&labels_)(stream);
+                return didodave::SaveLayout::Apply([this, property, list] {
+                    {
+                        const QSignalBlocker blocker(&labels_);
+                        list();
+                    }
+                    listProperty_ = property;
+                });
+            });
 }
 
-void PlotItemsJointTrace::restoreContents(QDataStream& stream) {
+void PlotItemsJointTrace::restoreEarlierContents(QDataStream& stream) {
     didodave::RestoreBlock block(stream, QString::fromLatin1(kTypeName), 1);
     qint32 property = 0;
     stream >> property;

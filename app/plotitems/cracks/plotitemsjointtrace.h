@@ -40,8 +40,8 @@ public:
 
 protected:
     void build(didodave::DisplayItem& display) override;
-    void saveContents(QDataStream& stream) const override;
-    void restoreContents(QDataStream& stream) override;
+    void describeLayout(didodave::SaveLayout& layout) override;
+    void restoreEarlierContents(QDataStream& stream) override;
     void attributeChanged(didodave::Attribute* attribute) override;
 
 private:

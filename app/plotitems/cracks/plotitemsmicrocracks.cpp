@@ -13,6 +13,7 @@
 #include "plendor005_64/legendbase.h"
 #include "plendor005_64/range.h"
 #include "plendor005_64/saveblock.h"
+#include "plendor005_64/savelayout.h"
 #include "plendor005_64/shapes.h"
 #include "plendor005_64/streamcheck.h"
 
@@ -423,13 +424,57 @@ void PlotItemsMicroCracks::addControls(QWidget* content) {
     list->setOpen(true);
 }
 
-void PlotItemsMicroCracks::saveContents(QDataStream& stream) const {
-    didodave::SaveBlock block(stream, QString::fromLatin1(kTypeName), 8);
-    stream << listKey_.counter << listKey_.layer << qint32(listKey_.groupBy) << qint32(listKey_.jointType);
-    colors_.save(stream);
+void PlotItemsMicroCracks::describeLayout(didodave::SaveLayout& layout) {
+    // The disks' own state: the gap contour's settings, the colour list and the grouping the
+    // list was made for, so that restoring that grouping keeps the list.
+    const QString disks = QStringLiteral("DI2Disks");
+    const QList<Attribute*> gap = contour_.settings();
+    layout.block(QString::fromLatin1(kTypeName), 8)
+        .field(
+            [this, disks, gap](QDataStream& stream) {
+                didodave::SaveBlock block(stream, disks, 0);
+                didodave::writeSettings(stream, QList<const Attribute*>(gap.cbegin(), gap.cend()));
+                colors_.save(stream);
+                stream << listKey_.counter << listKey_.layer << qint32(listKey_.groupBy) << qint32(listKey_.jointType);
+            },
+            [this, disks, gap](QDataStream& stream) {
+                didodave::RestoreBlock block(stream, disks, 0);
+                const auto values = didodave::readSettings(stream, gap, disks);
+                const QByteArray list = didodave::SaveLayout::takeBytes(stream, [](QDataStream& s) {
+                    didodave::AttList scratch(QStringLiteral("Colors"));
+                    scratch.restore(s);
+                });
+                ListKey key;
+                qint32 groupBy = 0, jointType = 0;
+                stream >> key.counter >> key.layer >> groupBy >> jointType;
+                didodave::checkStream(stream, disks);
+                block.checkInside();
+                key.groupBy = groupBy;
+                key.jointType = jointType;
+                return didodave::SaveLayout::Apply([this, &stream, values, list, key] {
+                    for (const auto& [a, v] : values) a->setValue(v);
+                    {
+                        const QSignalBlocker blocker(&colors_);
+                        didodave::SaveLayout::readTaken(stream, list, [this](QDataStream& s) { colors_.restore(s); });
+                    }
+                    listKey_ = key;
+                    takeColorSnapshot();
+                });
+            },
+            0, gap)
+        .value(usesResetCounter_)
+        .value(usesGap_, 1)
+        .placeholder(0.0, 2)
+        .value(byLayer_, 3)
+        .value(connected_, 4)
+        .placeholder(false, 5)
+        .value(jointType_, 6)
+        .value(groupBy_, 7)
+        .value(lowerCreationTime_, 8)
+        .value(upperCreationTime_, 8);
 }
 
-void PlotItemsMicroCracks::restoreContents(QDataStream& stream) {
+void PlotItemsMicroCracks::restoreEarlierContents(QDataStream& stream) {
     didodave::RestoreBlock block(stream, QString::fromLatin1(kTypeName), 8);
     ListKey key;
     qint32 groupBy = 0, jointType = 0;

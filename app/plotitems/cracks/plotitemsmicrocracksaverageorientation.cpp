@@ -7,6 +7,7 @@
 #include "common/modelread.h"
 
 #include "plendor005_64/legendbase.h"
+#include "plendor005_64/savelayout.h"
 #include "plendor005_64/shapes.h"
 
 #include "driver/iglobal.h"
@@ -130,4 +131,11 @@ QStringList PlotItemsMicroCracksAverageOrientation::processMouseOver(int objectN
     const double degree = std::numbers::pi / 180.0;
     lines << kavoro::build(QStringLiteral("Dip (%1) DipDirection (%2)"), dipDD.x() / degree, dipDD.y() / degree);
     return lines;
+}
+
+void PlotItemsMicroCracksAverageOrientation::describeLayout(didodave::SaveLayout& layout) {
+    // The disks' contour has no place in the block and stays in the framework's.
+    layout.block(QStringLiteral("PlotItemsMicroCracksAverageOrientation"), 1)
+        .value(densityAsRadius_)
+        .value(includeOpenFractures_, 1);
 }

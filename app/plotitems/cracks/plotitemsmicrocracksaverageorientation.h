@@ -39,6 +39,7 @@ public:
 
 protected:
     void build(didodave::DisplayItem& display) override;
+    void describeLayout(didodave::SaveLayout& layout) override;
 
 private:
     didodave::Attribute* densityAsRadius_;

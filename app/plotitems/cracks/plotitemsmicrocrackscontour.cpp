@@ -12,6 +12,7 @@
 #include "lattice/ilattice.h"
 #include "lattice/ispring.h"
 #include "ostrel005_64/symtensor.h"
+#include "plendor005_64/savelayout.h"
 
 #include <cmath>
 #include <limits>
@@ -56,6 +57,15 @@ void PlotItemsMicroCracksContour::declareRows() {
     // The use-this-cap switch regenerates the item silently: useThisCapChanged is there for
     // controls that bind to it and is never emitted.
     announceSetting(this, apertureCap_, &PlotItemsMicroCracksContour::apertureCapChanged);
+}
+
+void PlotItemsMicroCracksContour::describeLayout(didodave::SaveLayout& layout) {
+    PlotItemGridContour::describeLayout(layout);
+    layout.block(QStringLiteral("PlotItemsMicroCracksContour"), 4)
+        .value(includeNatural_, 2)
+        .value(useThisCap_, 3)
+        .value(apertureCap_, 3)
+        .value(includeOpen_, 4);
 }
 
 void PlotItemsMicroCracksContour::setIncludeNaturalFractures(bool value) { includeNatural_->setValue(value); }

@@ -58,6 +58,13 @@ protected:
     // The value of the selected variable for a zone of volume (m3) holding cracks.
     double valueOf(const ZoneCracks& cracks, double volume) const;
 
+    void describeLayout(didodave::SaveLayout& layout) override;
+    // The four settings of the lattice's contour.
+    didodave::Attribute* includeNaturalSetting() const { return includeNatural_; }
+    didodave::Attribute* includeOpenSetting() const { return includeOpen_; }
+    didodave::Attribute* useThisCapSetting() const { return useThisCap_; }
+    didodave::Attribute* apertureCapSetting() const { return apertureCap_; }
+
 private:
     void declareRows();
 

@@ -7,6 +7,7 @@
 #include "common/modelread.h"
 
 #include "plendor005_64/legendbase.h"
+#include "plendor005_64/savelayout.h"
 #include "plendor005_64/shapes.h"
 
 #include "driver/iglobal.h"
@@ -153,4 +154,9 @@ QStringList PlotItemsMicroCracksPermTensorField::processMouseOver(int objectNumb
     const Record& r = records_[std::size_t(objectNumber)];
     if (r.key != 0) lines << QStringLiteral("Principal permeability:  %1").arg(double(r.value), 0, 'e', 3);
     return lines;
+}
+
+void PlotItemsMicroCracksPermTensorField::describeLayout(didodave::SaveLayout& layout) {
+    // The vectors' scale and contour have no place in the block and stay in the framework's.
+    layout.block(QStringLiteral("PlotItemsMicroCracksPermTensorField"), 1).value(includeOpenFractures_, 1);
 }

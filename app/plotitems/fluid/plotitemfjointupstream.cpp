@@ -8,6 +8,7 @@
 
 #include "plendor005_64/legendbase.h"
 #include "plendor005_64/saveblock.h"
+#include "plendor005_64/savelayout.h"
 
 #include <QLayout>
 #include <QWidget>
@@ -114,12 +115,14 @@ QStringList PlotItemFJointUpstream::processMouseOver(int objectNumber) const {
     return lines;
 }
 
-void PlotItemFJointUpstream::saveContents(QDataStream& stream) const {
-    didodave::SaveBlock block(stream, QString::fromLatin1(kFJointUpstreamBlock), kFJointUpstreamVersion);
-    labels_.save(stream);
+void PlotItemFJointUpstream::describeLayout(didodave::SaveLayout& layout) {
+    // The arrows are coloured over the contour and drawn under the colour list's label.
+    layout.block(QString::fromLatin1(kFJointUpstreamBlock), kFJointUpstreamVersion)
+        .state(QStringLiteral("DI2Vectors"), contour_->settings(), &labels_)
+        .value(useScale_, 1);
 }
 
-void PlotItemFJointUpstream::restoreContents(QDataStream& stream) {
+void PlotItemFJointUpstream::restoreEarlierContents(QDataStream& stream) {
     didodave::RestoreBlock block(stream, QString::fromLatin1(kFJointUpstreamBlock), kFJointUpstreamVersion);
     labels_.restore(stream);
 }

@@ -3,6 +3,7 @@
 #include "driver/izone.h"
 
 #include "plendor005_64/saveblock.h"
+#include "plendor005_64/savelayout.h"
 
 PlotItemMatrixContour::PlotItemMatrixContour(QObject* parent) : PlotItemGridContour(parent) {
     setLabel(displayName());
@@ -35,11 +36,11 @@ double PlotItemMatrixContour::zoneValue(voduzavavedur::ILattice* lattice, voduza
     return componentOf(v, component());
 }
 
-// The settings are the base's attributes; the block keeps the item's name and version.
-void PlotItemMatrixContour::saveContents(QDataStream& stream) const {
-    didodave::SaveBlock block(stream, QStringLiteral("PlotItemMatrixContour"), 1);
+void PlotItemMatrixContour::describeLayout(didodave::SaveLayout& layout) {
+    PlotItemGridContour::describeLayout(layout);
+    layout.block(QStringLiteral("PlotItemMatrixContour"), 1);
 }
 
-void PlotItemMatrixContour::restoreContents(QDataStream& stream) {
+void PlotItemMatrixContour::restoreEarlierContents(QDataStream& stream) {
     didodave::RestoreBlock block(stream, QStringLiteral("PlotItemMatrixContour"), 1);
 }

@@ -27,8 +27,8 @@ public:
     static double componentOf(const kavoro::DVect& v, int component);
 
 protected:
-    void saveContents(QDataStream& stream) const override;
-    void restoreContents(QDataStream& stream) override;
+    void describeLayout(didodave::SaveLayout& layout) override;
+    void restoreEarlierContents(QDataStream& stream) override;
 };
 
 // These classes are declared outside the namespace so that their meta-objects name them

@@ -7,6 +7,7 @@
 
 #include "plendor005_64/legendbase.h"
 #include "plendor005_64/saveblock.h"
+#include "plendor005_64/savelayout.h"
 
 namespace plotitems {
 
@@ -73,10 +74,10 @@ QStringList PlotItemMatrixFlowRateField::processMouseOver(int objectNumber) cons
     return lines;
 }
 
-void PlotItemMatrixFlowRateField::saveContents(QDataStream& stream) const {
-    didodave::SaveBlock block(stream, QStringLiteral("PlotItemMatrixFlowRateField"), 0);
+void PlotItemMatrixFlowRateField::describeLayout(didodave::SaveLayout& layout) {
+    layout.block(QStringLiteral("PlotItemMatrixFlowRateField"), 0);
 }
 
-void PlotItemMatrixFlowRateField::restoreContents(QDataStream& stream) {
+void PlotItemMatrixFlowRateField::restoreEarlierContents(QDataStream& stream) {
     didodave::RestoreBlock block(stream, QStringLiteral("PlotItemMatrixFlowRateField"), 0);
 }

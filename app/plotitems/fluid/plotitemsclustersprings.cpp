@@ -7,6 +7,7 @@
 
 #include "plendor005_64/legendbase.h"
 #include "plendor005_64/saveblock.h"
+#include "plendor005_64/savelayout.h"
 
 #include <QLayout>
 #include <QWidget>
@@ -93,12 +94,13 @@ QStringList PlotItemsClusterSprings::processMouseOver(int objectNumber) const {
     return lines;
 }
 
-void PlotItemsClusterSprings::saveContents(QDataStream& stream) const {
-    didodave::SaveBlock block(stream, QString::fromLatin1(kClusterSpringsBlock), kClusterSpringsVersion);
-    labels_.save(stream);
+void PlotItemsClusterSprings::describeLayout(didodave::SaveLayout& layout) {
+    // The lines are drawn under the labels of the colour list, one per group.
+    layout.block(QString::fromLatin1(kClusterSpringsBlock), kClusterSpringsVersion)
+        .state(QStringLiteral("DI2Lines"), {}, &labels_);
 }
 
-void PlotItemsClusterSprings::restoreContents(QDataStream& stream) {
+void PlotItemsClusterSprings::restoreEarlierContents(QDataStream& stream) {
     didodave::RestoreBlock block(stream, QString::fromLatin1(kClusterSpringsBlock), kClusterSpringsVersion);
     labels_.restore(stream);
 }

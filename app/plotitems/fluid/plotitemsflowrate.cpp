@@ -9,6 +9,7 @@
 
 #include "plendor005_64/legendbase.h"
 #include "plendor005_64/saveblock.h"
+#include "plendor005_64/savelayout.h"
 #include "plendor005_64/shapes.h"
 
 #include <QLayout>
@@ -132,12 +133,14 @@ QStringList PlotItemsFlowRate::processMouseOver(int objectNumber) const {
     return lines;
 }
 
-void PlotItemsFlowRate::saveContents(QDataStream& stream) const {
-    didodave::SaveBlock block(stream, QString::fromLatin1(plotitems::kFlowRateBlock), plotitems::kFlowRateVersion);
-    labels_.save(stream);
+void PlotItemsFlowRate::describeLayout(didodave::SaveLayout& layout) {
+    // The vectors are coloured over the contour and drawn under the colour list's label.
+    layout.block(QString::fromLatin1(plotitems::kFlowRateBlock), plotitems::kFlowRateVersion)
+        .state(QStringLiteral("DI2Vectors"), contour_->settings(), &labels_)
+        .value(property_, 1);
 }
 
-void PlotItemsFlowRate::restoreContents(QDataStream& stream) {
+void PlotItemsFlowRate::restoreEarlierContents(QDataStream& stream) {
     didodave::RestoreBlock block(stream, QString::fromLatin1(plotitems::kFlowRateBlock), plotitems::kFlowRateVersion);
     labels_.restore(stream);
 }

@@ -8,6 +8,7 @@
 
 #include "plendor005_64/legendbase.h"
 #include "plendor005_64/saveblock.h"
+#include "plendor005_64/savelayout.h"
 #include "plendor005_64/shapes.h"
 
 #include <numeric>
@@ -89,10 +90,13 @@ QStringList PlotItemsFluidInjectionRate::processMouseOver(int objectNumber) cons
     return lines;
 }
 
-void PlotItemsFluidInjectionRate::saveContents(QDataStream& stream) const {
-    didodave::SaveBlock block(stream, QString::fromLatin1(kFluidInjectionRateBlock), kFluidInjectionRateVersion);
+void PlotItemsFluidInjectionRate::describeLayout(didodave::SaveLayout& layout) {
+    // The markers are coloured over the contour: its settings are the marker display's state.
+    layout.block(QString::fromLatin1(kFluidInjectionRateBlock), kFluidInjectionRateVersion)
+        .state(QStringLiteral("DI2Markers"), contour().settings())
+        .value(sameSize_);
 }
 
-void PlotItemsFluidInjectionRate::restoreContents(QDataStream& stream) {
+void PlotItemsFluidInjectionRate::restoreEarlierContents(QDataStream& stream) {
     didodave::RestoreBlock block(stream, QString::fromLatin1(kFluidInjectionRateBlock), kFluidInjectionRateVersion);
 }

@@ -10,6 +10,7 @@
 
 #include "plendor005_64/legendbase.h"
 #include "plendor005_64/saveblock.h"
+#include "plendor005_64/savelayout.h"
 
 #include <limits>
 
@@ -92,11 +93,17 @@ QStringList PlotItemsFluidPressure::processMouseOver(int objectNumber) const {
     return lines;
 }
 
-void PlotItemsFluidPressure::saveContents(QDataStream& stream) const {
-    // The settings are attributes; the block keeps the item's name and version in the file.
-    didodave::SaveBlock block(stream, QString::fromLatin1(kFluidPressureBlock), kFluidPressureVersion);
+void PlotItemsFluidPressure::describeLayout(didodave::SaveLayout& layout) {
+    // The marker display of the layout never draws here and has no settings of its own; the
+    // contour's settings are the point display's state.
+    layout.block(QString::fromLatin1(kFluidPressureBlock), kFluidPressureVersion)
+        .state(QStringLiteral("DI2Markers"), {})
+        .value(threshold_, 1)
+        .placeholder(false, 2)
+        .value(activeClusters_, 3)
+        .state(QStringLiteral("DI2PointsContour"), contour().settings(), nullptr, 4);
 }
 
-void PlotItemsFluidPressure::restoreContents(QDataStream& stream) {
+void PlotItemsFluidPressure::restoreEarlierContents(QDataStream& stream) {
     didodave::RestoreBlock block(stream, QString::fromLatin1(kFluidPressureBlock), kFluidPressureVersion);
 }

@@ -10,6 +10,7 @@
 
 #include "plendor005_64/legendbase.h"
 #include "plendor005_64/saveblock.h"
+#include "plendor005_64/savelayout.h"
 #include "plendor005_64/streamcheck.h"
 
 #include <QLayout>
@@ -201,12 +202,22 @@ QStringList PlotItemsPipes::processMouseOver(int objectNumber) const {
     return lines;
 }
 
-void PlotItemsPipes::saveContents(QDataStream& stream) const {
-    didodave::SaveBlock block(stream, QString::fromLatin1(plotitems::kPipesBlock), plotitems::kPipesVersion);
-    labels_.save(stream);
+void PlotItemsPipes::describeLayout(didodave::SaveLayout& layout) {
+    // The colour mode follows the property (by magnitude for aperture and Reynolds number); the
+    // stored flag is read back and left to the property.  The cylinders' colour list and
+    // contour have no place in the block and stay in the framework's.
+    layout.block(QString::fromLatin1(plotitems::kPipesBlock), plotitems::kPipesVersion)
+        .value(property_)
+        .derived([this] { return property_->toInt() == Aperture || property_->toInt() == Reynolds; })
+        .value(lowerLimit_, 1)
+        .value(permeableOnly_, 2)
+        .value(sameRadius_, 3)
+        .value(upperLimit_, 4)
+        .value(connectedOnly_, 5)
+        .keep(&labels_);
 }
 
-void PlotItemsPipes::restoreContents(QDataStream& stream) {
+void PlotItemsPipes::restoreEarlierContents(QDataStream& stream) {
     didodave::RestoreBlock block(stream, QString::fromLatin1(plotitems::kPipesBlock), plotitems::kPipesVersion);
     labels_.restore(stream);
 }

@@ -14,6 +14,7 @@
 
 #include "plendor005_64/legendbase.h"
 #include "plendor005_64/saveblock.h"
+#include "plendor005_64/savelayout.h"
 
 #include <algorithm>
 #include <cmath>
@@ -173,11 +174,18 @@ QStringList PlotItemsProppantConcentration::processMouseOver(int objectNumber) c
     return lines;
 }
 
-void PlotItemsProppantConcentration::saveContents(QDataStream& stream) const {
-    didodave::SaveBlock block(stream, QStringLiteral("PlotItemsProppantConcentration"), 5);
+void PlotItemsProppantConcentration::describeLayout(didodave::SaveLayout& layout) {
+    layout.block(QStringLiteral("PlotItemsProppantConcentration"), 5)
+        .value(connected_, 1)
+        .value(byCluster_, 1)
+        .value(displayType_, 2)
+        .value(lowerTime_, 3)
+        .value(upperTime_, 3)
+        .value(cutoff_, 4)
+        .value(capMaxVolFraction_, 5);
 }
 
-void PlotItemsProppantConcentration::restoreContents(QDataStream& stream) {
+void PlotItemsProppantConcentration::restoreEarlierContents(QDataStream& stream) {
     didodave::RestoreBlock block(stream, QStringLiteral("PlotItemsProppantConcentration"), 5);
 }
 
@@ -223,11 +231,11 @@ QStringList PlotItemsProppantStress::processMouseOver(int objectNumber) const {
     return lines;
 }
 
-void PlotItemsProppantStress::saveContents(QDataStream& stream) const {
-    didodave::SaveBlock block(stream, QStringLiteral("PlotItemsProppantStress"), 0);
+void PlotItemsProppantStress::describeLayout(didodave::SaveLayout& layout) {
+    layout.block(QStringLiteral("PlotItemsProppantStress"), 0).value(connected_).value(byCluster_);
 }
 
-void PlotItemsProppantStress::restoreContents(QDataStream& stream) {
+void PlotItemsProppantStress::restoreEarlierContents(QDataStream& stream) {
     didodave::RestoreBlock block(stream, QStringLiteral("PlotItemsProppantStress"), 0);
 }
 
@@ -301,10 +309,14 @@ QStringList PlotItemFractureConductivity::processMouseOver(int objectNumber) con
     return lines;
 }
 
-void PlotItemFractureConductivity::saveContents(QDataStream& stream) const {
-    didodave::SaveBlock block(stream, QStringLiteral("PlotItemFractureConductivity"), 2);
+void PlotItemFractureConductivity::describeLayout(didodave::SaveLayout& layout) {
+    layout.block(QStringLiteral("PlotItemFractureConductivity"), 2)
+        .value(connected_, 1)
+        .value(byCluster_, 1)
+        .value(useThisCap_, 2)
+        .value(apertureCap_, 2);
 }
 
-void PlotItemFractureConductivity::restoreContents(QDataStream& stream) {
+void PlotItemFractureConductivity::restoreEarlierContents(QDataStream& stream) {
     didodave::RestoreBlock block(stream, QStringLiteral("PlotItemFractureConductivity"), 2);
 }

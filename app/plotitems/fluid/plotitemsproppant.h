@@ -61,8 +61,8 @@ public:
 protected:
     bool jointValue(const Pass& pass, const voduzavavedur::IFJoint& joint, const voduzavavedur::ISpring* crack,
                     double& value) const override;
-    void saveContents(QDataStream& stream) const override;
-    void restoreContents(QDataStream& stream) override;
+    void describeLayout(didodave::SaveLayout& layout) override;
+    void restoreEarlierContents(QDataStream& stream) override;
 
 private:
     didodave::Attribute* capMaxVolFraction_;  // owned by the item
@@ -107,8 +107,8 @@ public:
 protected:
     bool jointValue(const Pass& pass, const voduzavavedur::IFJoint& joint, const voduzavavedur::ISpring* crack,
                     double& value) const override;
-    void saveContents(QDataStream& stream) const override;
-    void restoreContents(QDataStream& stream) override;
+    void describeLayout(didodave::SaveLayout& layout) override;
+    void restoreEarlierContents(QDataStream& stream) override;
 
 public slots:
     void setConnected(bool b);
@@ -137,8 +137,8 @@ protected:
     bool jointValue(const Pass& pass, const voduzavavedur::IFJoint& joint, const voduzavavedur::ISpring* crack,
                     double& value) const override;
     void build(didodave::DisplayItem& display) override;
-    void saveContents(QDataStream& stream) const override;
-    void restoreContents(QDataStream& stream) override;
+    void describeLayout(didodave::SaveLayout& layout) override;
+    void restoreEarlierContents(QDataStream& stream) override;
 
 private:
     didodave::Attribute* useThisCap_;   // owned by the item

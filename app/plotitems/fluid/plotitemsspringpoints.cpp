@@ -9,6 +9,7 @@
 
 #include "plendor005_64/legendbase.h"
 #include "plendor005_64/saveblock.h"
+#include "plendor005_64/savelayout.h"
 
 #include <limits>
 
@@ -80,11 +81,12 @@ void PlotItemsPressureMatrix::renderCaption(QPainter& painter, didodave::LegendB
     renderContourLegend(painter, legend, QString());
 }
 
-void PlotItemsPressureMatrix::saveContents(QDataStream& stream) const {
-    didodave::SaveBlock block(stream, QStringLiteral("PlotItemsPressureMatrix"), 1);
+void PlotItemsPressureMatrix::describeLayout(didodave::SaveLayout& layout) {
+    // The framework's block comes first inside the item's.
+    layout.block(QStringLiteral("PlotItemsPressureMatrix"), 1).common().value(lowerLimit_, 1).value(upperLimit_, 1);
 }
 
-void PlotItemsPressureMatrix::restoreContents(QDataStream& stream) {
+void PlotItemsPressureMatrix::restoreEarlierContents(QDataStream& stream) {
     didodave::RestoreBlock block(stream, QStringLiteral("PlotItemsPressureMatrix"), 1);
 }
 
@@ -106,10 +108,11 @@ void PlotItemsTemperature::renderCaption(QPainter& painter, didodave::LegendBase
     renderContourLegend(painter, legend, QString());
 }
 
-void PlotItemsTemperature::saveContents(QDataStream& stream) const {
-    didodave::SaveBlock block(stream, QStringLiteral("PlotItemsTemperature"), 0);
+void PlotItemsTemperature::describeLayout(didodave::SaveLayout& layout) {
+    // The framework's block is all the item's block holds.
+    layout.block(QStringLiteral("PlotItemsTemperature"), 0).common();
 }
 
-void PlotItemsTemperature::restoreContents(QDataStream& stream) {
+void PlotItemsTemperature::restoreEarlierContents(QDataStream& stream) {
     didodave::RestoreBlock block(stream, QStringLiteral("PlotItemsTemperature"), 0);
 }

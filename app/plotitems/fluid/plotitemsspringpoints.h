@@ -45,8 +45,8 @@ public:
 protected:
     double springValue(const voduzavavedur::ISpring& spring, bool fieldUnits) const override;
     bool accept(double value) const override;
-    void saveContents(QDataStream& stream) const override;
-    void restoreContents(QDataStream& stream) override;
+    void describeLayout(didodave::SaveLayout& layout) override;
+    void restoreEarlierContents(QDataStream& stream) override;
 
 private:
     didodave::Attribute* lowerLimit_;  // owned by the item: display units
@@ -81,8 +81,8 @@ public:
 
 protected:
     double springValue(const voduzavavedur::ISpring& spring, bool fieldUnits) const override;
-    void saveContents(QDataStream& stream) const override;
-    void restoreContents(QDataStream& stream) override;
+    void describeLayout(didodave::SaveLayout& layout) override;
+    void restoreEarlierContents(QDataStream& stream) override;
 };
 
 // These classes are declared outside the namespace so that their meta-objects name them

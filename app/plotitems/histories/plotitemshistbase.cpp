@@ -13,6 +13,7 @@
 #include "plendor005_64/attributewidget.h"
 #include "plendor005_64/legendbase.h"
 #include "plendor005_64/saveblock.h"
+#include "plendor005_64/savelayout.h"
 #include "plendor005_64/streamcheck.h"
 
 #include <QComboBox>
@@ -299,17 +300,60 @@ void PlotItemsHistBase::rebuildSeriesRows() {
     }
 }
 
-void PlotItemsHistBase::saveContents(QDataStream& stream) const {
-    {
-        didodave::SaveBlock block(stream, QStringLiteral("PlotItemsHistBase"), 4);
-        chart().save(stream);
-        stream << stage_ << qint32(stageTimes_.size());
-        for (auto it = stageTimes_.cbegin(); it != stageTimes_.cend(); ++it) stream << it.key() << it.value();
+namespace {
+
+// The chosen stage and the stages' start times as the base's block keeps them: the stage, a
+// count, then each stage's name and time; the times read go into times (those it holds already
+// and the stream does not name stay).
+void readStages(QDataStream& stream, const QString& what, QString& stage, QMap<QString, double>& times) {
+    stage = didodave::readCheckedString(stream, what);
+    // Each entry takes at least its name's byte count and its time.
+    const qint32 count = didodave::readCheckedCount(stream, 12, what);
+    for (qint32 i = 0; i < count; ++i) {
+        const QString name = didodave::readCheckedString(stream, what);
+        double time = 0.0;
+        stream >> time;
+        didodave::checkStream(stream, what);
+        times.insert(name, time);
     }
-    didodave::SaveBlock own(stream, blockName(), 0);
 }
 
-void PlotItemsHistBase::restoreContents(QDataStream& stream) {
+} // namespace
+
+void PlotItemsHistBase::describeLayout(didodave::SaveLayout& layout) {
+    // The base's block: the chart's own state, the chosen stage and the stages' start times;
+    // then the derived chart's own block, which holds nothing.
+    const QString what = QStringLiteral("PlotItemsHistBase");
+    layout.block(what, 4)
+        .field([this](QDataStream& stream) { chart().save(stream); },
+               [this](QDataStream& stream) {
+                   didodave::Chart restored = chart();
+                   restored.restore(stream);
+                   return didodave::SaveLayout::Apply([this, restored] {
+                       chartData() = restored;
+                       rebuildSeriesRows();
+                   });
+               })
+        .field(
+            [this](QDataStream& stream) {
+                stream << stage_ << qint32(stageTimes_.size());
+                for (auto it = stageTimes_.cbegin(); it != stageTimes_.cend(); ++it) stream << it.key() << it.value();
+            },
+            [this, what](QDataStream& stream) {
+                QString stage;
+                QMap<QString, double> times;
+                readStages(stream, what, stage, times);
+                // Stages the stream does not name keep their times.
+                return didodave::SaveLayout::Apply([this, stage, times] {
+                    stage_ = stage;
+                    for (auto it = times.cbegin(); it != times.cend(); ++it) stageTimes_.insert(it.key(), it.value());
+                });
+            },
+            4);
+    layout.block(blockName(), 0);
+}
+
+void PlotItemsHistBase::restoreEarlierContents(QDataStream& stream) {
     const QString what = QStringLiteral("PlotItemsHistBase");
     didodave::Chart restored = chart();
     QString stage = stage_;
@@ -317,18 +361,7 @@ void PlotItemsHistBase::restoreContents(QDataStream& stream) {
     {
         didodave::RestoreBlock block(stream, what, 4);
         restored.restore(stream);
-        if (block.version() > 3) {
-            stage = didodave::readCheckedString(stream, what);
-            // Each entry takes at least its name's byte count and its time.
-            const qint32 count = didodave::readCheckedCount(stream, 12, what);
-            for (qint32 i = 0; i < count; ++i) {
-                const QString name = didodave::readCheckedString(stream, what);
-                double time = 0.0;
-                stream >> time;
-                didodave::checkStream(stream, what);
-                times.insert(name, time);
-            }
-        }
+        if (block.version() > 3) readStages(stream, what, stage, times);
     }
     { didodave::RestoreBlock own(stream, blockName(), 0); }
     chartData() = std::move(restored);

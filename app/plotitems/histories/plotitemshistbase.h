@@ -99,8 +99,8 @@ protected:
     virtual QString blockName() const = 0;
 
     void build(didodave::DisplayItem& display) override;
-    void saveContents(QDataStream& stream) const override;
-    void restoreContents(QDataStream& stream) override;
+    void describeLayout(didodave::SaveLayout& layout) override;
+    void restoreEarlierContents(QDataStream& stream) override;
 
     const voduzavavedur::ModelData* model() const { return model_; }
 

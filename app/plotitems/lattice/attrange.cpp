@@ -2,6 +2,10 @@
 
 #include "plendor005_64/legendbase.h"
 #include "plendor005_64/plotitem.h"
+#include "plendor005_64/saveblock.h"
+#include "plendor005_64/streamcheck.h"
+
+#include <QSignalBlocker>
 
 AttRange::AttRange(didodave::Entity& owner) {
     lower_ = owner.addVector(QStringLiteral("Lower Bound"), kavoro::DVect(-1e12, -1e12, -1e12));
@@ -14,6 +18,26 @@ AttRange::AttRange(didodave::Entity& owner) {
         emit upperBoundChanged(v.value<kavoro::DVect>());
         emit regenerateRequired();
     });
+}
+
+void AttRange::save(QDataStream& stream) const {
+    didodave::SaveBlock block(stream, QStringLiteral("AttRange"), 0);
+    lower_->writeValue(stream);
+    upper_->writeValue(stream);
+}
+
+std::function<void()> AttRange::read(QDataStream& stream, didodave::Entity& owner) {
+    const QString what = QStringLiteral("AttRange");
+    didodave::RestoreBlock block(stream, what, 0);
+    const QVariant lower = didodave::Attribute::readValue(stream, didodave::Attribute::Vector, what);
+    const QVariant upper = didodave::Attribute::readValue(stream, didodave::Attribute::Vector, what);
+    didodave::checkStream(stream, what);
+    block.checkInside();
+    return [this, &owner, lower, upper] {
+        const QSignalBlocker blocker(this);
+        owner.resetSetting(lower_, lower);
+        owner.resetSetting(upper_, upper);
+    };
 }
 
 void AttRange::setLowerBound(const DVect& v) { setLower(v); }

@@ -9,9 +9,13 @@
 
 #include "ostrel005_64/vect.h"
 
+#include <QDataStream>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 class QPainter;
 
@@ -41,6 +45,13 @@ public:
     // legend lines, since the default box's corners do not fit the legend's width on one.
     QStringList caption() const;
     void renderCaption(QPainter& painter, didodave::LegendBase& legend) const;
+
+    // The range's own data in a saved item: a block "AttRange" of version 0 with the lower
+    // corner's x, y and z, then the upper corner's, as doubles.  Reading checks the block and
+    // answers what stores the corners quietly (no signal of the range or of its owner).
+    void save(QDataStream& stream) const;
+    std::function<void()> read(QDataStream& stream, didodave::Entity& owner);
+    QList<didodave::Attribute*> corners() const { return {lower_, upper_}; }
 
 signals:
     void regenerateRequired();

@@ -15,6 +15,7 @@
 #include "ostrel005_64/exception.h"
 #include "plendor005_64/attributewidget.h"
 #include "plendor005_64/legendbase.h"
+#include "plendor005_64/savelayout.h"
 
 #include <algorithm>
 #include <iterator>
@@ -85,6 +86,15 @@ kavoro::DVect PlotItemGridContour::corner(const kavoro::Cube<double>& box, int k
 QString PlotItemGridContour::entry(const QString& list, int index) {
     const QStringList parts = list.split(QLatin1Char(','));
     return index >= 0 && index < parts.size() ? parts[index] : QString();
+}
+
+void PlotItemGridContour::describeLayout(didodave::SaveLayout& layout) {
+    // The zones' contour has no place in the block and stays in the framework's.
+    layout.block(QStringLiteral("PlotItemGridContour"), 1)
+        .value(contourBy_)
+        .value(component_)
+        .value(lower_, 1)
+        .value(upper_, 1);
 }
 
 void PlotItemGridContour::attributeChanged(didodave::Attribute* attribute) {

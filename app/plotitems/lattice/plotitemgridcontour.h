@@ -90,6 +90,8 @@ protected:
     void declareContourAttributes();
     void build(didodave::DisplayItem& display) override;
     void attributeChanged(didodave::Attribute* attribute) override;
+    // The contour base's block; a subclass adds its own after it.
+    void describeLayout(didodave::SaveLayout& layout) override;
 
 private:
     static QString entry(const QString& list, int index);

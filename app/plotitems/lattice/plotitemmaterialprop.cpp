@@ -16,6 +16,7 @@
 
 #include "plendor005_64/legendbase.h"
 #include "plendor005_64/saveblock.h"
+#include "plendor005_64/savelayout.h"
 
 #include <QDebug>
 
@@ -194,8 +195,18 @@ QStringList PlotItemMaterialProp::processMouseOver(int objectNumber) const {
     return lines;
 }
 
-void PlotItemMaterialProp::saveContents(QDataStream& stream) const { didodave::SaveBlock block(stream, kMaterialPropBlock, kMaterialPropVersion); }
+void PlotItemMaterialProp::describeLayout(didodave::SaveLayout& layout) {
+    // Two placeholders, the three switches and the property, whatever the block's version; the
+    // contour has no place in the block and stays in the framework's.
+    layout.block(kMaterialPropBlock, kMaterialPropVersion)
+        .placeholder(false)
+        .placeholder(qint32(0))
+        .value(plotSeam_)
+        .value(plotExcavation_)
+        .value(plotMaterial_)
+        .value(contourBy_);
+}
 
-void PlotItemMaterialProp::restoreContents(QDataStream& stream) {
+void PlotItemMaterialProp::restoreEarlierContents(QDataStream& stream) {
     didodave::RestoreBlock block(stream, kMaterialPropBlock, kMaterialPropVersion);
 }

@@ -16,6 +16,7 @@
 
 #include "plendor005_64/legendbase.h"
 #include "plendor005_64/saveblock.h"
+#include "plendor005_64/savelayout.h"
 
 #include <QDebug>
 
@@ -165,10 +166,10 @@ QStringList PlotItemMaterialSpacialVar::processMouseOver(int objectNumber) const
     return lines;
 }
 
-void PlotItemMaterialSpacialVar::saveContents(QDataStream& stream) const {
-    didodave::SaveBlock block(stream, kMaterialSpacialVarBlock, kMaterialSpacialVarVersion);
+void PlotItemMaterialSpacialVar::describeLayout(didodave::SaveLayout& layout) {
+    layout.block(kMaterialSpacialVarBlock, kMaterialSpacialVarVersion).value(contourBy_);
 }
 
-void PlotItemMaterialSpacialVar::restoreContents(QDataStream& stream) {
+void PlotItemMaterialSpacialVar::restoreEarlierContents(QDataStream& stream) {
     didodave::RestoreBlock block(stream, kMaterialSpacialVarBlock, kMaterialSpacialVarVersion);
 }

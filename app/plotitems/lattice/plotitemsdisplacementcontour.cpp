@@ -14,6 +14,7 @@
 
 #include "plendor005_64/legendbase.h"
 #include "plendor005_64/saveblock.h"
+#include "plendor005_64/savelayout.h"
 
 #include <limits>
 
@@ -121,10 +122,14 @@ QStringList PlotItemsDisplacementContour::processMouseOver(int objectNumber) con
     return lines;
 }
 
-void PlotItemsDisplacementContour::saveContents(QDataStream& stream) const {
-    didodave::SaveBlock block(stream, plotitems::kDisplacementContourBlock, plotitems::kDisplacementContourVersion);
+void PlotItemsDisplacementContour::describeLayout(didodave::SaveLayout& layout) {
+    // The component comes back quietly; the display item's contour has no place in the block and
+    // stays in the framework's.
+    layout.block(plotitems::kDisplacementContourBlock, plotitems::kDisplacementContourVersion)
+        .value(component_, 0, didodave::SaveLayout::Taking::Quiet)
+        .value(threshold_, 2);
 }
 
-void PlotItemsDisplacementContour::restoreContents(QDataStream& stream) {
+void PlotItemsDisplacementContour::restoreEarlierContents(QDataStream& stream) {
     didodave::RestoreBlock block(stream, plotitems::kDisplacementContourBlock, plotitems::kDisplacementContourVersion);
 }

@@ -12,6 +12,7 @@
 
 #include "plendor005_64/legendbase.h"
 #include "plendor005_64/saveblock.h"
+#include "plendor005_64/savelayout.h"
 
 #include <cmath>
 #include <limits>
@@ -109,10 +110,16 @@ QStringList PlotItemsDisplacementField::processMouseOver(int objectNumber) const
     return lines;
 }
 
-void PlotItemsDisplacementField::saveContents(QDataStream& stream) const {
-    didodave::SaveBlock block(stream, plotitems::kDisplacementFieldBlock, plotitems::kDisplacementFieldVersion);
+void PlotItemsDisplacementField::describeLayout(didodave::SaveLayout& layout) {
+    // The vectors' own state: their label's switch, their scale and their colour contour.
+    QList<didodave::Attribute*> vectors{field_, scale_};
+    vectors << contour_->settings();
+    layout.block(plotitems::kDisplacementFieldBlock, plotitems::kDisplacementFieldVersion)
+        .state(QStringLiteral("DI2Vectors"), vectors)
+        .value(threshold_, 1)
+        .value(type_, 2);
 }
 
-void PlotItemsDisplacementField::restoreContents(QDataStream& stream) {
+void PlotItemsDisplacementField::restoreEarlierContents(QDataStream& stream) {
     didodave::RestoreBlock block(stream, plotitems::kDisplacementFieldBlock, plotitems::kDisplacementFieldVersion);
 }

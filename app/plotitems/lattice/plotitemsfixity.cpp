@@ -10,6 +10,7 @@
 #include "plendor005_64/attributewidget.h"
 #include "plendor005_64/legendbase.h"
 #include "plendor005_64/saveblock.h"
+#include "plendor005_64/savelayout.h"
 
 using voduzavavedur::ILattice;
 using voduzavavedur::INode;
@@ -92,12 +93,12 @@ void PlotItemsFixity::addControls(QWidget* content) {
     row->setOpen(true);
 }
 
-void PlotItemsFixity::saveContents(QDataStream& stream) const {
-    didodave::SaveBlock block(stream, plotitems::kFixityBlock, plotitems::kFixityVersion);
-    labels_.save(stream);
+void PlotItemsFixity::describeLayout(didodave::SaveLayout& layout) {
+    // The fixities' colour list has no place in the block and stays in the framework's.
+    layout.block(plotitems::kFixityBlock, plotitems::kFixityVersion).keep(&labels_);
 }
 
-void PlotItemsFixity::restoreContents(QDataStream& stream) {
+void PlotItemsFixity::restoreEarlierContents(QDataStream& stream) {
     didodave::RestoreBlock block(stream, plotitems::kFixityBlock, plotitems::kFixityVersion);
     labels_.restore(stream);
 }

@@ -15,6 +15,7 @@
 #include "plendor005_64/attributewidget.h"
 #include "plendor005_64/legendbase.h"
 #include "plendor005_64/saveblock.h"
+#include "plendor005_64/savelayout.h"
 #include "plendor005_64/shapes.h"
 
 #include <QToolButton>
@@ -152,8 +153,19 @@ void PlotItemsJintegral::addControls(QWidget* content) {
     PlotItem::addControls(content);
 }
 
-void PlotItemsJintegral::saveContents(QDataStream& stream) const { didodave::SaveBlock block(stream, kJintegralBlock, kJintegralVersion); }
+void PlotItemsJintegral::describeLayout(didodave::SaveLayout& layout) {
+    // Every value is stored quietly; the contour has no place in the block and stays in the
+    // framework's.
+    constexpr auto quiet = didodave::SaveLayout::Taking::Quiet;
+    layout.block(kJintegralBlock, kJintegralVersion)
+        .value(radius_, 0, quiet)
+        .value(minCutoff_, 2, quiet)
+        .value(maxCutoff_, 2, quiet)
+        .field([this](QDataStream& stream) { range_->save(stream); },
+               [this](QDataStream& stream) { return didodave::SaveLayout::Apply(range_->read(stream, *this)); }, 3,
+               range_->corners());
+}
 
-void PlotItemsJintegral::restoreContents(QDataStream& stream) {
+void PlotItemsJintegral::restoreEarlierContents(QDataStream& stream) {
     didodave::RestoreBlock block(stream, kJintegralBlock, kJintegralVersion);
 }

@@ -51,8 +51,10 @@ public slots:
 protected:
     void build(didodave::DisplayItem& display) override;
     void attributeChanged(didodave::Attribute* attribute) override;
-    void saveContents(QDataStream& stream) const override;
-    void restoreContents(QDataStream& stream) override;
+    // A setting stored quietly (by a restore) waits for the refresh as an edit does.
+    void attributeReset(didodave::Attribute* attribute) override { attributeChanged(attribute); }
+    void describeLayout(didodave::SaveLayout& layout) override;
+    void restoreEarlierContents(QDataStream& stream) override;
 
 private:
     void evaluate();

@@ -14,6 +14,7 @@
 #include "plendor005_64/attributewidget.h"
 #include "plendor005_64/legendbase.h"
 #include "plendor005_64/saveblock.h"
+#include "plendor005_64/savelayout.h"
 
 using voduzavavedur::ILattice;
 using voduzavavedur::INode;
@@ -107,12 +108,19 @@ void PlotItemsMaterial::addControls(QWidget* content) {
     row->setOpen(true);
 }
 
-void PlotItemsMaterial::saveContents(QDataStream& stream) const {
-    didodave::SaveBlock block(stream, plotitems::kMaterialBlock, plotitems::kMaterialVersion);
-    labels_.save(stream);
+void PlotItemsMaterial::describeLayout(didodave::SaveLayout& layout) {
+    // Two placeholders, then the three switches; the materials' colour list has no place in the
+    // block and stays in the framework's.
+    layout.block(plotitems::kMaterialBlock, plotitems::kMaterialVersion)
+        .placeholder(false)
+        .placeholder(qint32(0))
+        .value(plotSeam_)
+        .value(plotExcavation_, 1)
+        .value(plotMaterial_, 1)
+        .keep(&labels_);
 }
 
-void PlotItemsMaterial::restoreContents(QDataStream& stream) {
+void PlotItemsMaterial::restoreEarlierContents(QDataStream& stream) {
     didodave::RestoreBlock block(stream, plotitems::kMaterialBlock, plotitems::kMaterialVersion);
     labels_.restore(stream);
 }

@@ -15,6 +15,7 @@
 
 #include "plendor005_64/legendbase.h"
 #include "plendor005_64/saveblock.h"
+#include "plendor005_64/savelayout.h"
 
 #include <limits>
 
@@ -219,9 +220,23 @@ QStringList PlotItemSpringForce::processMouseOver(int objectNumber) const {
     return lines;
 }
 
-// The settings travel as attributes; the block marks the item's own part and its version.
-void PlotItemSpringForce::saveContents(QDataStream& stream) const { didodave::SaveBlock block(stream, kSpringForceBlock, kSpringForceVersion); }
+void PlotItemSpringForce::describeLayout(didodave::SaveLayout& layout) {
+    // The block's header comes before the framework's block, which it holds.  The colour contour
+    // and the map have no place in the block and stay in the framework's.
+    static const qint32 since[6] = {0, 1, 2, 3, 3, 4};
+    layout.block(kSpringForceBlock, kSpringForceVersion).common();
+    forceFields(layout, since);
+}
 
-void PlotItemSpringForce::restoreContents(QDataStream& stream) {
+void PlotItemSpringForce::forceFields(didodave::SaveLayout& layout, const qint32 (&since)[6]) {
+    layout.value(forceType_, since[0])
+        .value(hasJoint_, since[1])
+        .value(currentMinusStored_, since[2])
+        .value(lowerLimit_, since[3])
+        .value(upperLimit_, since[4])
+        .value(excludeBroken_, since[5]);
+}
+
+void PlotItemSpringForce::restoreEarlierContents(QDataStream& stream) {
     didodave::RestoreBlock block(stream, kSpringForceBlock, kSpringForceVersion);
 }

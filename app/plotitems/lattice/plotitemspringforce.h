@@ -91,8 +91,11 @@ protected:
     virtual void collectSprings(const plotitems::ModelRead& read, const Settings& settings);
     // Records one drawn spring (its identifier, its end points and its value).
     void addSpring(const voduzavavedur::ISpring& spring, const Sample& sample);
-    void saveContents(QDataStream& stream) const override;
-    void restoreContents(QDataStream& stream) override;
+    void describeLayout(didodave::SaveLayout& layout) override;
+    void restoreEarlierContents(QDataStream& stream) override;
+    // The six fields of the spring forces, in their order (force type, has joint, current minus
+    // stored, lower and upper limit, exclude broken springs), each from the version given.
+    void forceFields(didodave::SaveLayout& layout, const qint32 (&since)[6]);
 
 private:
     didodave::Attribute* forceType_;  // owned by the item, as are the other attributes

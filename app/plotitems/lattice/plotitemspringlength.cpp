@@ -14,6 +14,7 @@
 #include "ostrel005_64/exception.h"
 #include "plendor005_64/legendbase.h"
 #include "plendor005_64/saveblock.h"
+#include "plendor005_64/savelayout.h"
 
 #include <limits>
 
@@ -110,8 +111,13 @@ QStringList PlotItemSpringLength::processMouseOver(int objectNumber) const {
     return lines;
 }
 
-void PlotItemSpringLength::saveContents(QDataStream& stream) const { didodave::SaveBlock block(stream, kSpringLengthBlock, kSpringLengthVersion); }
+void PlotItemSpringLength::describeLayout(didodave::SaveLayout& layout) {
+    // Both cut-offs are read whatever the block's version, and stored quietly.
+    layout.block(kSpringLengthBlock, kSpringLengthVersion)
+        .value(minCutoff_, 0, didodave::SaveLayout::Taking::Quiet)
+        .value(maxCutoff_, 0, didodave::SaveLayout::Taking::Quiet);
+}
 
-void PlotItemSpringLength::restoreContents(QDataStream& stream) {
+void PlotItemSpringLength::restoreEarlierContents(QDataStream& stream) {
     didodave::RestoreBlock block(stream, kSpringLengthBlock, kSpringLengthVersion);
 }

@@ -12,6 +12,7 @@
 #include "plendor005_64/attributewidget.h"
 #include "plendor005_64/legendbase.h"
 #include "plendor005_64/saveblock.h"
+#include "plendor005_64/savelayout.h"
 
 using voduzavavedur::ILattice;
 using voduzavavedur::ISpring;
@@ -102,12 +103,13 @@ void PlotItemSpringModel::addControls(QWidget* content) {
     row->setOpen(true);
 }
 
-void PlotItemSpringModel::saveContents(QDataStream& stream) const {
-    didodave::SaveBlock block(stream, plotitems::kSpringModelBlock, plotitems::kSpringModelVersion);
-    labels_.save(stream);
+void PlotItemSpringModel::describeLayout(didodave::SaveLayout& layout) {
+    // The block's header comes before the framework's block, which it holds with the models'
+    // colour list.
+    layout.block(plotitems::kSpringModelBlock, plotitems::kSpringModelVersion).common().keep(&labels_);
 }
 
-void PlotItemSpringModel::restoreContents(QDataStream& stream) {
+void PlotItemSpringModel::restoreEarlierContents(QDataStream& stream) {
     didodave::RestoreBlock block(stream, plotitems::kSpringModelBlock, plotitems::kSpringModelVersion);
     labels_.restore(stream);
 }

@@ -10,6 +10,7 @@
 #include "plendor005_64/attributewidget.h"
 #include "plendor005_64/legendbase.h"
 #include "plendor005_64/saveblock.h"
+#include "plendor005_64/savelayout.h"
 
 using voduzavavedur::ILattice;
 using voduzavavedur::ISpring;
@@ -123,12 +124,13 @@ void PlotItemSpringState::addControls(QWidget* content) {
 }
 
 // The colour list (texts, colours, switches) travels inside the item's block.
-void PlotItemSpringState::saveContents(QDataStream& stream) const {
-    didodave::SaveBlock block(stream, plotitems::kSpringStateBlock, plotitems::kSpringStateVersion);
-    labels_.save(stream);
+void PlotItemSpringState::describeLayout(didodave::SaveLayout& layout) {
+    // The block's header comes before the framework's block, which it holds with the states'
+    // colour list.
+    layout.block(plotitems::kSpringStateBlock, plotitems::kSpringStateVersion).common().keep(&labels_);
 }
 
-void PlotItemSpringState::restoreContents(QDataStream& stream) {
+void PlotItemSpringState::restoreEarlierContents(QDataStream& stream) {
     didodave::RestoreBlock block(stream, plotitems::kSpringStateBlock, plotitems::kSpringStateVersion);
     labels_.restore(stream);
 }

@@ -8,6 +8,7 @@
 #include "modeldata/modeldata.h"
 
 #include "plendor005_64/legendbase.h"
+#include "plendor005_64/savelayout.h"
 
 #include <cmath>
 #include <limits>
@@ -22,6 +23,11 @@ PlotItemStressContour::PlotItemStressContour(QObject* parent) : PlotItemGridCont
 void PlotItemStressContour::setDeltaCurrentStored(bool value) { delta_->setValue(value); }
 
 bool PlotItemStressContour::deltaCurrentStored() const { return delta_->toBool(); }
+
+void PlotItemStressContour::describeLayout(didodave::SaveLayout& layout) {
+    PlotItemGridContour::describeLayout(layout);
+    layout.block(QString::fromLatin1(kTypeName), 2).value(delta_, 2);
+}
 
 QString PlotItemStressContour::variableLabels(bool imperial) const {
     return imperial ? QStringLiteral("stress (psi)") : variableNames();

@@ -35,6 +35,10 @@ public:
     // in force.
     void renderCaption(QPainter& painter, didodave::LegendBase& legend) override;
 
+protected:
+    void describeLayout(didodave::SaveLayout& layout) override;
+    didodave::Attribute* deltaSetting() const { return delta_; }
+
 private:
     didodave::Attribute* delta_;  // owned by the item
 

@@ -17,6 +17,7 @@
 #include "plendor005_64/attributewidget.h"
 #include "plendor005_64/legendbase.h"
 #include "plendor005_64/saveblock.h"
+#include "plendor005_64/savelayout.h"
 
 #include <algorithm>
 #include <cmath>
@@ -178,8 +179,19 @@ QStringList PlotItemStressTensor::processMouseOver(int objectNumber) const {
     return lines;
 }
 
-void PlotItemStressTensor::saveContents(QDataStream& stream) const { didodave::SaveBlock block(stream, kStressTensorBlock, kStressTensorVersion); }
+void PlotItemStressTensor::describeLayout(didodave::SaveLayout& layout) {
+    // The segments' colour contour and scale have no place in the block and stay in the
+    // framework's.
+    layout.block(kStressTensorBlock, kStressTensorVersion)
+        .value(currentMinusStored_)
+        .state(QStringLiteral("AttMap"), map_->settings(), nullptr, 1)
+        .value(sigma_[0], 1)
+        .value(sigma_[1], 1)
+        .value(sigma_[2], 1)
+        .value(maximum_, 2)
+        .value(minimum_, 2);
+}
 
-void PlotItemStressTensor::restoreContents(QDataStream& stream) {
+void PlotItemStressTensor::restoreEarlierContents(QDataStream& stream) {
     didodave::RestoreBlock block(stream, kStressTensorBlock, kStressTensorVersion);
 }

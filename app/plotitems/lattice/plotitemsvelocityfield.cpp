@@ -12,6 +12,7 @@
 
 #include "plendor005_64/legendbase.h"
 #include "plendor005_64/saveblock.h"
+#include "plendor005_64/savelayout.h"
 
 #include <cmath>
 #include <limits>
@@ -97,10 +98,15 @@ QStringList PlotItemsVelocityField::processMouseOver(int objectNumber) const {
     return lines;
 }
 
-void PlotItemsVelocityField::saveContents(QDataStream& stream) const {
-    didodave::SaveBlock block(stream, plotitems::kVelocityFieldBlock, plotitems::kVelocityFieldVersion);
+void PlotItemsVelocityField::describeLayout(didodave::SaveLayout& layout) {
+    // The vectors' own state: their label's switch, their scale and their colour contour.
+    QList<didodave::Attribute*> vectors{field_, scale_};
+    vectors << contour_->settings();
+    layout.block(plotitems::kVelocityFieldBlock, plotitems::kVelocityFieldVersion)
+        .state(QStringLiteral("DI2Vectors"), vectors)
+        .value(threshold_, 1);
 }
 
-void PlotItemsVelocityField::restoreContents(QDataStream& stream) {
+void PlotItemsVelocityField::restoreEarlierContents(QDataStream& stream) {
     didodave::RestoreBlock block(stream, plotitems::kVelocityFieldBlock, plotitems::kVelocityFieldVersion);
 }

@@ -16,6 +16,7 @@
 #include "plendor005_64/attributewidget.h"
 #include "plendor005_64/legendbase.h"
 #include "plendor005_64/saveblock.h"
+#include "plendor005_64/savelayout.h"
 
 #include <QComboBox>
 
@@ -179,6 +180,15 @@ void PlotItemUDM::addControls(QWidget* content) {
     }
 }
 
-void PlotItemUDM::saveContents(QDataStream& stream) const { didodave::SaveBlock block(stream, kUDMBlock, kUDMVersion); }
+void PlotItemUDM::describeLayout(didodave::SaveLayout& layout) {
+    // The points are coloured over the contour: its settings are the point display's data.
+    layout.block(kUDMBlock, kUDMVersion)
+        .state(QStringLiteral("DI2PointsContour"), contour_->settings())
+        .value(variable_)
+        .value(lowerLimit_, 1)
+        .value(upperLimit_, 1);
+}
 
-void PlotItemUDM::restoreContents(QDataStream& stream) { didodave::RestoreBlock block(stream, kUDMBlock, kUDMVersion); }
+void PlotItemUDM::restoreEarlierContents(QDataStream& stream) {
+    didodave::RestoreBlock block(stream, kUDMBlock, kUDMVersion);
+}

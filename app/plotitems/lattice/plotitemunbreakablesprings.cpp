@@ -10,6 +10,7 @@
 #include "plendor005_64/attributewidget.h"
 #include "plendor005_64/legendbase.h"
 #include "plendor005_64/saveblock.h"
+#include "plendor005_64/savelayout.h"
 #include "plendor005_64/shapes.h"
 
 #include <QPainter>
@@ -106,12 +107,12 @@ void PlotItemUnbreakableSprings::addControls(QWidget* content) {
     row->setOpen(true);
 }
 
-void PlotItemUnbreakableSprings::saveContents(QDataStream& stream) const {
-    didodave::SaveBlock block(stream, plotitems::kUnbreakableSpringsBlock, plotitems::kUnbreakableSpringsVersion);
-    labels_.save(stream);
+void PlotItemUnbreakableSprings::describeLayout(didodave::SaveLayout& layout) {
+    // The springs' colour list has no place in the block and stays in the framework's.
+    layout.block(plotitems::kUnbreakableSpringsBlock, plotitems::kUnbreakableSpringsVersion).keep(&labels_);
 }
 
-void PlotItemUnbreakableSprings::restoreContents(QDataStream& stream) {
+void PlotItemUnbreakableSprings::restoreEarlierContents(QDataStream& stream) {
     didodave::RestoreBlock block(stream, plotitems::kUnbreakableSpringsBlock, plotitems::kUnbreakableSpringsVersion);
     labels_.restore(stream);
 }

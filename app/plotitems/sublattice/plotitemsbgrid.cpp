@@ -11,6 +11,7 @@
 #include "plendor005_64/attributewidget.h"
 #include "plendor005_64/legendbase.h"
 #include "plendor005_64/saveblock.h"
+#include "plendor005_64/savelayout.h"
 #include "sublattice/igrid.h"
 #include "sublattice/izonesb.h"
 
@@ -163,12 +164,12 @@ void PlotItemSbGrid::addControls(QWidget* content) {
     row->setOpen(true);
 }
 
-void PlotItemSbGrid::saveContents(QDataStream& stream) const {
-    didodave::SaveBlock block(stream, QString::fromLatin1(kTypeName), 1);
-    colors_.save(stream);
+void PlotItemSbGrid::describeLayout(didodave::SaveLayout& layout) {
+    // The grid's colour list has no place in the block and stays in the framework's.
+    layout.block(QString::fromLatin1(kTypeName), 1).value(displayType_).keep(&colors_);
 }
 
-void PlotItemSbGrid::restoreContents(QDataStream& stream) {
+void PlotItemSbGrid::restoreEarlierContents(QDataStream& stream) {
     didodave::RestoreBlock block(stream, QString::fromLatin1(kTypeName), 1);
     if (block.version() >= 1) colors_.restore(stream);
 }

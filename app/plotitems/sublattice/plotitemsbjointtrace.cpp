@@ -10,6 +10,7 @@
 #include "lattice/ispring.h"
 #include "plendor005_64/attributewidget.h"
 #include "plendor005_64/saveblock.h"
+#include "plendor005_64/savelayout.h"
 #include "sublattice/igrid.h"
 #include "sublattice/izonesb.h"
 
@@ -74,12 +75,12 @@ void PlotItemSbJointTrace::addControls(QWidget* content) {
     row->setOpen(true);
 }
 
-void PlotItemSbJointTrace::saveContents(QDataStream& stream) const {
-    didodave::SaveBlock block(stream, QString::fromLatin1(kTypeName), 0);
-    colors_.save(stream);
+void PlotItemSbJointTrace::describeLayout(didodave::SaveLayout& layout) {
+    // The traces' colour list has no place in the block and stays in the framework's.
+    layout.block(QString::fromLatin1(kTypeName), 0).value(usesColor_).keep(&colors_);
 }
 
-void PlotItemSbJointTrace::restoreContents(QDataStream& stream) {
+void PlotItemSbJointTrace::restoreEarlierContents(QDataStream& stream) {
     didodave::RestoreBlock block(stream, QString::fromLatin1(kTypeName), 0);
     colors_.restore(stream);
 }

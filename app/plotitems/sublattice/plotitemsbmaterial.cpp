@@ -16,6 +16,7 @@
 #include "plendor005_64/attributewidget.h"
 #include "plendor005_64/legendbase.h"
 #include "plendor005_64/saveblock.h"
+#include "plendor005_64/savelayout.h"
 
 #include <stdexcept>
 
@@ -152,12 +153,18 @@ void PlotItemSbMaterial::addControls(QWidget* content) {
     row->setOpen(true);
 }
 
-void PlotItemSbMaterial::saveContents(QDataStream& stream) const {
-    didodave::SaveBlock block(stream, kSbMaterialBlock, kSbMaterialVersion);
-    labels_.save(stream);
+void PlotItemSbMaterial::describeLayout(didodave::SaveLayout& layout) {
+    // The materials' colour list has no place in the block and stays in the framework's.
+    layout.block(kSbMaterialBlock, kSbMaterialVersion)
+        .value(plotSeam_)
+        .value(plotExcavation_)
+        .value(plotMaterial_)
+        .value(displayType_, 1)
+        .value(displayActive_, 2)
+        .keep(&labels_);
 }
 
-void PlotItemSbMaterial::restoreContents(QDataStream& stream) {
+void PlotItemSbMaterial::restoreEarlierContents(QDataStream& stream) {
     didodave::RestoreBlock block(stream, kSbMaterialBlock, kSbMaterialVersion);
     labels_.restore(stream);
 }

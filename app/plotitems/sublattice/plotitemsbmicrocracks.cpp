@@ -13,6 +13,7 @@
 #include "plendor005_64/attributewidget.h"
 #include "plendor005_64/legendbase.h"
 #include "plendor005_64/saveblock.h"
+#include "plendor005_64/savelayout.h"
 #include "plendor005_64/shapes.h"
 #include "sublattice/igrid.h"
 #include "sublattice/izonesb.h"
@@ -149,12 +150,12 @@ void PlotItemSbMicroCracks::addControls(QWidget* content) {
     row->setOpen(true);
 }
 
-void PlotItemSbMicroCracks::saveContents(QDataStream& stream) const {
-    didodave::SaveBlock block(stream, QString::fromLatin1(kTypeName), 0);
-    colors_.save(stream);
+void PlotItemSbMicroCracks::describeLayout(didodave::SaveLayout& layout) {
+    // The cracks' colour list has no place in the block and stays in the framework's.
+    layout.block(QString::fromLatin1(kTypeName), 0).value(jointType_).keep(&colors_);
 }
 
-void PlotItemSbMicroCracks::restoreContents(QDataStream& stream) {
+void PlotItemSbMicroCracks::restoreEarlierContents(QDataStream& stream) {
     didodave::RestoreBlock block(stream, QString::fromLatin1(kTypeName), 0);
     colors_.restore(stream);
 }

@@ -9,6 +9,10 @@
 #include "modeldata/modeldata.h"
 
 #include "plendor005_64/saveblock.h"
+#include "plendor005_64/savelayout.h"
+#include "plendor005_64/streamcheck.h"
+
+#include "ostrel005_64/exception.h"
 
 #include <algorithm>
 
@@ -83,11 +87,34 @@ double PlotItemsSbMicroCracksContour::zoneValue(voduzavavedur::ILattice* lattice
     return valueOf(z, volume);
 }
 
-// The settings travel as attributes; the block marks the item's own part and its version.
-void PlotItemsSbMicroCracksContour::saveContents(QDataStream& stream) const {
-    didodave::SaveBlock block(stream, kSbMicroCracksContourBlock, kSbMicroCracksContourVersion);
+void PlotItemsSbMicroCracksContour::describeLayout(didodave::SaveLayout& layout) {
+    // The contour base's block, then this item's own (not the lattice contour's).  The
+    // threshold is written as the zones compare with it (below -1 as -1, above 1 as 1), and as
+    // it was typed in the framework's block: the typed value stays when the block's is the one
+    // it compares as, and follows the block otherwise.
+    PlotItemGridContour::describeLayout(layout);
+    const QString name = kSbMicroCracksContourBlock;
+    didodave::Attribute* threshold = threshold_;
+    layout.block(name, kSbMicroCracksContourVersion)
+        .value(includeNaturalSetting())
+        .value(useThisCapSetting())
+        .value(apertureCapSetting())
+        .field([this](QDataStream& stream) { stream << connectivityThreshold(); },
+               [this, name, threshold](QDataStream& stream) {
+                   double value = 0.0;
+                   stream >> value;
+                   didodave::checkStream(stream, name);
+                   if (!threshold->accepts(value))
+                       throw kavoro::Exception(QStringLiteral("'%1' of block '%2' holds a value out of range."),
+                                               threshold->name(), name);
+                   return didodave::SaveLayout::Apply([this, threshold, value] {
+                       if (connectivityThreshold() != value) threshold->setValue(value);
+                   });
+               },
+               1)
+        .value(includeOpenSetting(), 2);
 }
 
-void PlotItemsSbMicroCracksContour::restoreContents(QDataStream& stream) {
+void PlotItemsSbMicroCracksContour::restoreEarlierContents(QDataStream& stream) {
     didodave::RestoreBlock block(stream, kSbMicroCracksContourBlock, kSbMicroCracksContourVersion);
 }

@@ -25,8 +25,8 @@ public:
     double connectivityThreshold() const;
 
 protected:
-    void saveContents(QDataStream& stream) const override;
-    void restoreContents(QDataStream& stream) override;
+    void describeLayout(didodave::SaveLayout& layout) override;
+    void restoreEarlierContents(QDataStream& stream) override;
 
 private:
     didodave::Attribute* threshold_;  // owned by the item

@@ -8,6 +8,7 @@
 #include "lattice/inode.h"
 #include "modeldata/modeldata.h"
 #include "plendor005_64/legendbase.h"
+#include "plendor005_64/savelayout.h"
 #include "plendor005_64/shapes.h"
 #include "sublattice/igrid.h"
 
@@ -87,6 +88,12 @@ void PlotItemSbNodeField::renderCaption(QPainter& painter, didodave::LegendBase&
 
 using plotitems::DVect;
 
+QList<didodave::Attribute*> plotitems::PlotItemSbNodeField::vectorSettings() const {
+    QList<didodave::Attribute*> settings{field_};
+    settings << contour_.settings();
+    return settings;
+}
+
 PlotItemSbDisplacementField::PlotItemSbDisplacementField(QObject* parent)
     : PlotItemSbNodeField(parent, QStringLiteral("SB-Displacement Field"), QStringLiteral("Disp. mag. threshold ")) {
     type_ = addChoice(QStringLiteral("Displacement Type"), {QStringLiteral("relative"), QStringLiteral("total")}, 0);
@@ -101,6 +108,13 @@ void PlotItemSbDisplacementField::setDispType(int value) { type_->setValue(value
 
 didodave::PlotItem* PlotItemSbDisplacementField::clone(QObject* parent) const {
     return new PlotItemSbDisplacementField(parent);
+}
+
+void PlotItemSbDisplacementField::describeLayout(didodave::SaveLayout& layout) {
+    layout.block(QString::fromLatin1(kTypeName), 0)
+        .state(QStringLiteral("DI2Vectors"), vectorSettings())
+        .value(threshold_)
+        .value(type_);
 }
 
 DVect PlotItemSbDisplacementField::vectorOf(const voduzavavedur::INode& node, bool fieldUnits) const {
@@ -120,6 +134,12 @@ PlotItemSbVelocityField::PlotItemSbVelocityField(QObject* parent)
 void PlotItemSbVelocityField::setVelocityThreshold(const double& value) { threshold_->setValue(value); }
 
 didodave::PlotItem* PlotItemSbVelocityField::clone(QObject* parent) const { return new PlotItemSbVelocityField(parent); }
+
+void PlotItemSbVelocityField::describeLayout(didodave::SaveLayout& layout) {
+    layout.block(QString::fromLatin1(kTypeName), 0)
+        .state(QStringLiteral("DI2Vectors"), vectorSettings())
+        .value(threshold_);
+}
 
 DVect PlotItemSbVelocityField::vectorOf(const voduzavavedur::INode& node, bool fieldUnits) const {
     return node.getVelocity(fieldUnits);

@@ -42,6 +42,9 @@ protected:
     virtual QString unitLine(bool fieldUnits) const = 0;
     virtual QString hoverWord() const = 0;
 
+    // The vectors' own state in a saved item: their label's switch and their colour contour.
+    QList<didodave::Attribute*> vectorSettings() const;
+
     didodave::Attribute* field_;  // owned by the item: the legend label's switch
     didodave::Attribute* threshold_;
 
@@ -68,6 +71,7 @@ protected:
     kavoro::DVect vectorOf(const voduzavavedur::INode& node, bool fieldUnits) const override;
     QString unitLine(bool fieldUnits) const override;
     QString hoverWord() const override { return QStringLiteral("Displacement"); }
+    void describeLayout(didodave::SaveLayout& layout) override;
 
 private:
     didodave::Attribute* type_;  // owned by the item: 0 relative, 1 total
@@ -96,6 +100,7 @@ protected:
     kavoro::DVect vectorOf(const voduzavavedur::INode& node, bool fieldUnits) const override;
     QString unitLine(bool fieldUnits) const override;
     QString hoverWord() const override { return QStringLiteral("Velocity"); }
+    void describeLayout(didodave::SaveLayout& layout) override;
 
 public slots:
     void setVelocityThreshold(const double& d);

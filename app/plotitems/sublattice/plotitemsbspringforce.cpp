@@ -11,6 +11,7 @@
 #include "sublattice/izonesb.h"
 
 #include "plendor005_64/saveblock.h"
+#include "plendor005_64/savelayout.h"
 
 #include <stdexcept>
 
@@ -88,9 +89,16 @@ void PlotItemSbSpringForce::collectSprings(const ModelRead& read, const Settings
     }
 }
 
-// The settings travel as attributes; the block marks the item's own part and its version.
-void PlotItemSbSpringForce::saveContents(QDataStream& stream) const { didodave::SaveBlock block(stream, kSbSpringForceBlock, kSbSpringForceVersion); }
+void PlotItemSbSpringForce::describeLayout(didodave::SaveLayout& layout) {
+    // As the lattice's spring forces, with every force field from the first version and the two
+    // zone switches, stored quietly, from the second.
+    static const qint32 since[6] = {0, 0, 0, 0, 0, 0};
+    constexpr auto quiet = didodave::SaveLayout::Taking::Quiet;
+    layout.block(kSbSpringForceBlock, kSbSpringForceVersion).common();
+    forceFields(layout, since);
+    layout.value(plotActive_, 1, quiet).value(plotInactive_, 1, quiet);
+}
 
-void PlotItemSbSpringForce::restoreContents(QDataStream& stream) {
+void PlotItemSbSpringForce::restoreEarlierContents(QDataStream& stream) {
     didodave::RestoreBlock block(stream, kSbSpringForceBlock, kSbSpringForceVersion);
 }

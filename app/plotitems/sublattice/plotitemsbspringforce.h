@@ -24,8 +24,8 @@ public:
 
 protected:
     void collectSprings(const plotitems::ModelRead& read, const Settings& settings) override;
-    void saveContents(QDataStream& stream) const override;
-    void restoreContents(QDataStream& stream) override;
+    void describeLayout(didodave::SaveLayout& layout) override;
+    void restoreEarlierContents(QDataStream& stream) override;
 
 private:
     didodave::Attribute* plotActive_;    // owned by the item

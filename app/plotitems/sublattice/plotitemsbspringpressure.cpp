@@ -10,6 +10,7 @@
 #include "lattice/ispring.h"
 #include "modeldata/modeldata.h"
 #include "plendor005_64/legendbase.h"
+#include "plendor005_64/savelayout.h"
 #include "sublattice/igrid.h"
 #include "sublattice/izonesb.h"
 
@@ -100,4 +101,12 @@ void PlotItemSbSpringPressure::renderCaption(QPainter& painter, didodave::Legend
     legend.setAttText(legend.getCaptionAttText());
     legend.add(painter, part + QStringLiteral(" Pressure (%1)").arg(unit), 2, true);
     if (contour_.hasData()) contour_.renderLegend(painter, legend, unit, 2);
+}
+
+void PlotItemSbSpringPressure::describeLayout(didodave::SaveLayout& layout) {
+    // The points are coloured over the contour: its settings are the point display's state.
+    layout.block(QStringLiteral("PlotItemSbSpringPressure"), 1)
+        .value(threshold_)
+        .value(state_)
+        .state(QStringLiteral("DI2PointsContour"), contour_.settings());
 }

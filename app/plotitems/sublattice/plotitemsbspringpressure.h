@@ -37,6 +37,7 @@ public:
 
 protected:
     void build(didodave::DisplayItem& display) override;
+    void describeLayout(didodave::SaveLayout& layout) override;
 
 private:
     didodave::Attribute* threshold_;  // owned by the item; display unit (Pa or psi)

@@ -3,6 +3,7 @@
 #include "common/settingsignals.h"
 
 #include "plendor005_64/saveblock.h"
+#include "plendor005_64/savelayout.h"
 
 namespace plotitems {
 
@@ -20,11 +21,12 @@ PlotItemSbStressContour::PlotItemSbStressContour(QObject* parent) : PlotItemStre
 
 void PlotItemSbStressContour::setDeltaCurrentStored(bool value) { PlotItemStressContour::setDeltaCurrentStored(value); }
 
-// The setting travels as an attribute; the block marks the item's own part and its version.
-void PlotItemSbStressContour::saveContents(QDataStream& stream) const {
-    didodave::SaveBlock block(stream, plotitems::kSbStressContourBlock, plotitems::kSbStressContourVersion);
+void PlotItemSbStressContour::describeLayout(didodave::SaveLayout& layout) {
+    // The contour base's block, then this item's own (not the lattice stress contour's).
+    PlotItemGridContour::describeLayout(layout);
+    layout.block(plotitems::kSbStressContourBlock, plotitems::kSbStressContourVersion).value(deltaSetting());
 }
 
-void PlotItemSbStressContour::restoreContents(QDataStream& stream) {
+void PlotItemSbStressContour::restoreEarlierContents(QDataStream& stream) {
     didodave::RestoreBlock block(stream, plotitems::kSbStressContourBlock, plotitems::kSbStressContourVersion);
 }

@@ -19,8 +19,8 @@ public:
     bool usesSubLattice() const override { return true; }
 
 protected:
-    void saveContents(QDataStream& stream) const override;
-    void restoreContents(QDataStream& stream) override;
+    void describeLayout(didodave::SaveLayout& layout) override;
+    void restoreEarlierContents(QDataStream& stream) override;
 
 public slots:
     void setDeltaCurrentStored(bool b);

@@ -362,6 +362,43 @@ QPoint pickPixel(didodave::PlotPage& page, const didodave::PlotItem& item, int n
                   int(std::lround((1.0 - c.y() / c.w()) * 0.5 * size.height() - 0.5)));
 }
 
+QVariant otherValue(const didodave::Attribute& a, const Moves& moves) {
+    const auto inside = [&a](double v, double step) {
+        const double up = v + step;
+        if (up <= a.maximum()) return up;
+        const double down = v - step;
+        return down >= a.minimum() ? down : 0.5 * (a.minimum() + v);
+    };
+    switch (a.kind()) {
+    case didodave::Attribute::Bool: return !a.toBool();
+    case didodave::Attribute::Int: return int(inside(a.toInt(), 1.0));
+    case didodave::Attribute::Double: return inside(a.toDouble(), moves.number + moves.relative * std::abs(a.toDouble()));
+    case didodave::Attribute::Text: return a.toText() + moves.suffix;
+    case didodave::Attribute::Choice:
+        return a.choices().size() > 1 ? (a.toInt() + 1) % int(a.choices().size()) : a.toInt();
+    case didodave::Attribute::Color:
+        return QVariant::fromValue(a.toColor() == moves.color ? moves.otherColor : moves.color);
+    case didodave::Attribute::Vector: {
+        const kavoro::DVect v = a.toDVect();
+        return QVariant::fromValue(kavoro::DVect(inside(v.x(), moves.vector[0]), inside(v.y(), moves.vector[1]),
+                                                 inside(v.z(), moves.vector[2])));
+    }
+    }
+    return a.value();
+}
+
+QString settingText(const didodave::Attribute& a) {
+    switch (a.kind()) {
+    case didodave::Attribute::Color: return a.toColor().name(QColor::HexArgb);
+    case didodave::Attribute::Vector: {
+        const kavoro::DVect v = a.toDVect();
+        return QStringLiteral("%1 %2 %3").arg(v.x(), 0, 'g', 17).arg(v.y(), 0, 'g', 17).arg(v.z(), 0, 'g', 17);
+    }
+    case didodave::Attribute::Double: return QString::number(a.toDouble(), 'g', 17);
+    default: return a.value().toString();
+    }
+}
+
 QByteArray itemBytes(const didodave::PlotItem& item) {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);

@@ -29,6 +29,7 @@
 class ZvMainWindow;
 
 namespace didodave {
+class Attribute;
 class PlotModule;
 class PlotPage;
 } // namespace didodave
@@ -193,6 +194,26 @@ QStringList hover(const didodave::PlotItem& item, int objectNumber);
 QStringList hoverAt(didodave::PlotPage& page, const didodave::PlotItem& item, const QSize& size, const QPoint& point);
 // Where pick point n of the item lands in a picture of the page at size (pixels, y down).
 QPoint pickPixel(didodave::PlotPage& page, const didodave::PlotItem& item, int n, const QSize& size);
+
+// ---- settings ----
+
+// How far otherValue moves a setting of each kind: a number by number plus relative times its
+// size (an integer by one), a text by the suffix, a colour to color (or, from color, to
+// otherColor), a vector by vector's components.
+struct Moves {
+    double number = 0.375;
+    double relative = 0.25;
+    QString suffix = QStringLiteral(" (edited)");
+    QColor color = QColor(12, 34, 56);
+    QColor otherColor = QColor(65, 43, 21);
+    double vector[3] = {0.5, 1.5, 2.5};
+};
+// A value of the attribute's kind other than the one it holds, inside its range (stepping down
+// where a step up leaves it, to the middle where both do); a choice is the next one, round; the
+// held value when the attribute offers no other.
+QVariant otherValue(const didodave::Attribute& a, const Moves& moves = Moves());
+// A setting's value as text, numbers with every digit they hold.
+QString settingText(const didodave::Attribute& a);
 
 // The item's block as the plot files hold it.
 QByteArray itemBytes(const didodave::PlotItem& item);

@@ -254,7 +254,7 @@ TEST(PlotItemDeclarations, TheChartAndAxesBasesAddNothingToTheMetaObjects) {
 }
 
 // Whether a setter's declared change signal is emitted.
-enum Announcing { Announced, Silent };
+enum Announcing { Announced, Silent, QuietRestore };
 
 // One setter slot of an item: what it sets (an attribute by name, or whether that attribute's
 // row takes edits) and the signal that announces the change.
@@ -265,7 +265,8 @@ struct Setter {
     const char* attribute;  // the attribute the slot sets
     QVariant value;         // a value different from the item's default
     // Silent: the signal is declared for controls to bind to, and neither the slot, nor the
-    // attribute's editing row, nor a restore emits it.
+    // attribute's editing row, nor a restore emits it.  QuietRestore: the slot and the row emit
+    // it, a restore stores the value without it.
     Announcing announcing = Announced;
 };
 
@@ -274,8 +275,8 @@ struct Setter {
 // of the attribute does and emits its signal once with the value, and nothing when the value is
 // already stored; a change made through the attribute, as its editing row makes it, emits the
 // same signal, and so does a restore that brings a different value (a restore of the value the
-// item holds emits nothing).  A silent setter changes and regenerates alike but never emits its
-// declared signal.
+// item holds emits nothing), unless the item stores that setting quietly on a restore.  A silent
+// setter changes and regenerates alike but never emits its declared signal.
 TEST(PlotItemDeclarations, SetterSlotsChangeTheAttributeAndAnnounceItOnce) {
     plotitemtest::window();
     const didodave::PlotItemRegistry* registry = didodave::PlotItemRegistry::global_;
@@ -373,15 +374,17 @@ TEST(PlotItemDeclarations, SetterSlotsChangeTheAttributeAndAnnounceItOnce) {
         {"PlotItemMaterialProp", "setPlotMaterial(bool)", "", "Plot Material", false},
         {"PlotItemMaterialProp", "setPlotExcavation(bool)", "", "Plot Excavation", false},
         {"PlotItemMaterialSpacialVar", "setContourBy(int)", "contourByChanged(int)", "Property Name", 2},
-        {"PlotItemsDisplacementContour", "setComponent(int)", "componentChanged(int)", "Component", 1},
+        {"PlotItemsDisplacementContour", "setComponent(int)", "componentChanged(int)", "Component", 1, QuietRestore},
         {"PlotItemsDisplacementContour", "setDisplacementThreshold(double)", "displacementThresholdChanged(double)",
          "Disp. mag. threshold ", 0.5},
         {"PlotItemsDisplacementField", "setDisplacementThreshold(double)", "displacementThresholdChanged(double)",
          "Disp. mag. threshold ", 0.5},
         {"PlotItemsDisplacementField", "setDispType(int)", "dispTypeChanged(int)", "Displacement Type", 1},
-        {"PlotItemsJintegral", "setRadius(double)", "radiusChanged(double)", "Radius(meters)", 0.5},
-        {"PlotItemsJintegral", "setMinCutoff(double)", "minCutoffChanged(double)", "Cutoff - Minimun", -1.0},
-        {"PlotItemsJintegral", "setMaxCutoff(double)", "maxCutoffChanged(double)", "Cutoff - Maximum", 9.0},
+        {"PlotItemsJintegral", "setRadius(double)", "radiusChanged(double)", "Radius(meters)", 0.5, QuietRestore},
+        {"PlotItemsJintegral", "setMinCutoff(double)", "minCutoffChanged(double)", "Cutoff - Minimun", -1.0,
+         QuietRestore},
+        {"PlotItemsJintegral", "setMaxCutoff(double)", "maxCutoffChanged(double)", "Cutoff - Maximum", 9.0,
+         QuietRestore},
         {"PlotItemSketchModel", "setDisplayResDomain(bool)", "displayResDomainChanged(bool)",
          "Display Resolution Domains", false},
         {"PlotItemSketchModel", "setDisplayHistory(bool)", "displayHistoryChanged(bool)",
@@ -397,8 +400,10 @@ TEST(PlotItemDeclarations, SetterSlotsChangeTheAttributeAndAnnounceItOnce) {
          "Current minus Stored", true},
         {"PlotItemSpringForce", "setLowerLimit(double)", "lowerLimitChanged(double)", "Lower Limit", -4.0},
         {"PlotItemSpringForce", "setUpperLimit(double)", "upperLimitChanged(double)", "Upper Limit", 7.0},
-        {"PlotItemSpringLength", "setMinCutoff(double)", "minCutoffChanged(double)", "Cutoff - Minimun", 0.1},
-        {"PlotItemSpringLength", "setMaxCutoff(double)", "maxCutoffChanged(double)", "Cutoff - Maximum", 9.0},
+        {"PlotItemSpringLength", "setMinCutoff(double)", "minCutoffChanged(double)", "Cutoff - Minimun", 0.1,
+         QuietRestore},
+        {"PlotItemSpringLength", "setMaxCutoff(double)", "maxCutoffChanged(double)", "Cutoff - Maximum", 9.0,
+         QuietRestore},
         {"PlotItemStressTensor", "setDeltaCurrentStored(bool)", "deltaCurrentStoredChanged(bool)",
          "Current minus Stored", true},
         {"PlotItemStressTensor", "setMaxVal(double)", "maxValChanged(double)", "Maximum", 5.0},
@@ -466,7 +471,8 @@ TEST(PlotItemDeclarations, SetterSlotsChangeTheAttributeAndAnnounceItOnce) {
         const QVariant before = attribute->value();
         ASSERT_NE(before, value) << "the value must differ from the default";
         const bool declares = s.signal[0] != '\0';
-        const bool announces = declares && s.announcing == Announced;
+        const bool announces = declares && s.announcing != Silent;
+        const bool restoreAnnounces = announces && s.announcing != QuietRestore;
         std::unique_ptr<QSignalSpy> spy;
         if (declares) {
             spy = std::make_unique<QSignalSpy>(item.get(), (QByteArray("2") + s.signal).constData());
@@ -511,8 +517,10 @@ TEST(PlotItemDeclarations, SetterSlotsChangeTheAttributeAndAnnounceItOnce) {
             ASSERT_EQ(stream.status(), QDataStream::Ok);
             EXPECT_EQ(attribute->value(), value);
             if (declares) {
-                ASSERT_EQ(spy->count(), announces ? 3 : 0) << "restore " << pass;
-                if (announces) EXPECT_EQ(spy->at(2).at(0), value);
+                ASSERT_EQ(spy->count(), restoreAnnounces ? 3 : announces ? 2 : 0) << "restore " << pass;
+                if (restoreAnnounces) {
+                    EXPECT_EQ(spy->at(2).at(0), value);
+                }
             }
         }
         // The slot regenerates the item exactly when a change through the attribute does (the

@@ -10,6 +10,7 @@
 #include "plendor005_64/attributewidget.h"
 #include "plendor005_64/legendbase.h"
 #include "plendor005_64/saveblock.h"
+#include "plendor005_64/savelayout.h"
 #include "plendor005_64/view.h"
 
 #include <QFont>
@@ -415,12 +416,25 @@ void PlotItemSketchModel::addControls(QWidget* content) {
     row->setOpen(true);
 }
 
-void PlotItemSketchModel::saveContents(QDataStream& stream) const {
-    didodave::SaveBlock block(stream, QString::fromLatin1(kTypeName), 1);
-    legend_.save(stream);
+void PlotItemSketchModel::describeLayout(didodave::SaveLayout& layout) {
+    // The legend's list has no place in the block and stays in the framework's; a restored
+    // list is the plot file's, not a colour the user just chose.
+    layout.block(QString::fromLatin1(kTypeName), 1)
+        .value(displayResDomain_, 1)
+        .value(displayHistory_, 1)
+        .keep([this](QDataStream& stream) { legend_.save(stream); },
+              [this](QDataStream& stream) {
+                  const didodave::SaveLayout::Apply list = didodave::SaveLayout::colorsReader(&legend_)(stream);
+                  return didodave::SaveLayout::Apply([this, list] {
+                      quietLegend_ = true;
+                      list();
+                      quietLegend_ = false;
+                      rememberColors();
+                  });
+              });
 }
 
-void PlotItemSketchModel::restoreContents(QDataStream& stream) {
+void PlotItemSketchModel::restoreEarlierContents(QDataStream& stream) {
     didodave::RestoreBlock block(stream, QString::fromLatin1(kTypeName), 1);
     if (block.version() < 1) return;
     // A restored list is the plot file's, not a colour the user just chose.

@@ -65,8 +65,8 @@ public slots:
 protected:
     void build(didodave::DisplayItem& display) override;
     void renderMore(didodave::RenderTarget& target) override;
-    void saveContents(QDataStream& stream) const override;
-    void restoreContents(QDataStream& stream) override;
+    void describeLayout(didodave::SaveLayout& layout) override;
+    void restoreEarlierContents(QDataStream& stream) override;
     void attributeChanged(didodave::Attribute* attribute) override;
 
 private:

@@ -15,52 +15,13 @@ using namespace plotitemtest;
 
 namespace {
 
-// A value of the attribute's kind other than the one it holds, inside its range; the held
-// value when the attribute offers no other.
-QVariant otherValue(const didodave::Attribute& a) {
-    const auto inside = [&a](double v, double step) {
-        const double up = v + step;
-        if (up <= a.maximum()) return up;
-        const double down = v - step;
-        return down >= a.minimum() ? down : 0.5 * (a.minimum() + v);
-    };
-    switch (a.kind()) {
-    case didodave::Attribute::Bool: return !a.toBool();
-    case didodave::Attribute::Int: return int(inside(a.toInt(), 1.0));
-    case didodave::Attribute::Double: return inside(a.toDouble(), 0.375 + 0.25 * std::abs(a.toDouble()));
-    case didodave::Attribute::Text: return a.toText() + QStringLiteral(" (edited)");
-    case didodave::Attribute::Choice:
-        return a.choices().size() > 1 ? (a.toInt() + 1) % int(a.choices().size()) : a.toInt();
-    case didodave::Attribute::Color:
-        return QVariant::fromValue(a.toColor() == QColor(12, 34, 56) ? QColor(65, 43, 21) : QColor(12, 34, 56));
-    case didodave::Attribute::Vector: {
-        const kavoro::DVect v = a.toDVect();
-        return QVariant::fromValue(kavoro::DVect(inside(v.x(), 0.5), inside(v.y(), 1.5), inside(v.z(), 2.5)));
-    }
-    }
-    return a.value();
-}
-
 // Every field of an item that a copy must carry, as text, with the field's name.
 QStringList fields(const didodave::PlotItem& item) {
     QStringList out{QStringLiteral("type %1").arg(item.typeName()), QStringLiteral("label %1").arg(item.label()),
                     QStringLiteral("active %1").arg(item.getActive()),
                     QStringLiteral("caption %1").arg(item.showCaption()),
                     QStringLiteral("transparency %1 %2").arg(item.transparency()).arg(item.transparencyActive())};
-    for (const didodave::Attribute* a : item.attributes()) {
-        QString value;
-        switch (a->kind()) {
-        case didodave::Attribute::Color: value = a->toColor().name(QColor::HexArgb); break;
-        case didodave::Attribute::Vector: {
-            const kavoro::DVect v = a->toDVect();
-            value = QStringLiteral("%1 %2 %3").arg(v.x(), 0, 'g', 17).arg(v.y(), 0, 'g', 17).arg(v.z(), 0, 'g', 17);
-            break;
-        }
-        case didodave::Attribute::Double: value = QString::number(a->toDouble(), 'g', 17); break;
-        default: value = a->value().toString();
-        }
-        out << a->name() + QStringLiteral(" = ") + value;
-    }
+    for (const didodave::Attribute* a : item.attributes()) out << a->name() + QStringLiteral(" = ") + settingText(*a);
     // The item's own fields and its range, as its block stores them.
     out << QStringLiteral("block %1").arg(QString::fromLatin1(itemBytes(item).toHex()));
     return out;
