@@ -235,6 +235,10 @@ public:
     // The borehole and cluster sections of the lattice block (latticeblock.cpp), part of
     // archive; a restore replaces both lists and needs the spring id table filled.
     void archiveBoreholesAndClusters(Archive& ar);
+    // Gives each cluster record of model that a lattice cluster was built from (by its borehole,
+    // segment and cluster indices) that cluster's id, as marking the clusters does; a restore
+    // calls it.
+    void updateModelClusterIds(ModelData& model) const;
     // Clust::resolveFJointIds for every cluster, once the fluid network and the wellbore
     // block are restored (clusterarchive.cpp).
     void resolveClusterFJointIds(const QHash<std::int64_t, FJoint*>& fjointsById);
