@@ -1,6 +1,7 @@
 #include "dialogs/batchsimulationguiitem.h"
 
 #include "dialogs/batchsimulationdlg.h"
+#include "dialogs/runtimefield.h"
 
 #include "gravik005_64/dialogservice.h"
 #include "modeldata/modeldata.h"
@@ -93,7 +94,8 @@ QStringList BatchSimulationGuiItem::rowTexts(const BatchSimulationData& s) const
             s.status,
             ran ? s.startTime : QString(),
             ran ? s.endTime : QString(),
-            QString::number(s.simulationTime, 'f', 5),
+            // Five decimals, more where a short run needs them to show five significant digits.
+            QString::number(s.simulationTime, 'f', runTimeDecimals(s.simulationTime, 5, 5)),
             !s.mechanicalFlag ? QStringLiteral("Off") : (s.elasticFlag ? QStringLiteral("Elastic") : QStringLiteral("On")),
             onOff(s.fluidFlag),
             simp,
