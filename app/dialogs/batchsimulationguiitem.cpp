@@ -120,6 +120,12 @@ void BatchSimulationGuiItem::setRow(int row, const BatchSimulationData& step) {
         item->setEditable(false);
         itemModel_->setItem(row, c, item);
     }
+    // A short run's time has more decimals than the column was made for: it widens to show
+    // the number whole, and never narrows.
+    constexpr int timeColumn = 5;
+    if (view_ == nullptr) return;
+    const int needed = static_cast<const QAbstractItemView*>(view_)->sizeHintForColumn(timeColumn);
+    if (needed > view_->columnWidth(timeColumn)) view_->setColumnWidth(timeColumn, needed);
 }
 
 void BatchSimulationGuiItem::appendRow(const BatchSimulationData& step) {

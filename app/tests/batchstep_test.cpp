@@ -444,6 +444,8 @@ TEST(BatchStepDialog, InOilFieldMinutesEveryRunTimeIsShownTypedAndKept) {
             EXPECT_EQ(storedStep().simulationTime, pumping) << "to the last digit";
         }
         EXPECT_EQ(cell(), QString::fromLatin1(c.shown));
+        const QRect at = view->visualRect(view->model()->index(0, 5));
+        EXPECT_GT(at.width(), view->fontMetrics().horizontalAdvance(cell())) << "the number shows whole";
     }
     click(child<QCheckBox>(w, "useFieldUnitsChk"));
     closeBatchWindow();
