@@ -1213,7 +1213,10 @@ void ModelManager::onCreatePerfTunnelResolution() {
     values.firstRadiusFactor = dialog.radiusFactor;
     values.outerRadiusFactor = dialog.outerRadiusFactor;
     values.resolutionFactor = dialog.resolutionFactor;
-    if (addPerfTunnelResolutions(values)) emit resolutionPageChanged();
+    if (!addPerfTunnelResolutions(values)) return;
+    // The domains belong to the dataset: New dataset and Quit ask before they are dropped.
+    setDatasetChanged(true);
+    emit resolutionPageChanged();
 }
 
 void ModelManager::onUnitSystemSwitched(bool fieldUnits) { voduzavavedur::convertBatchUnits(batch_, fieldUnits); }

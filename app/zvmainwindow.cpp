@@ -969,13 +969,15 @@ void ZvMainWindow::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    emit closeBatchSimulationDlg();
     KavoroMainWindow::closeEvent(event);
     // The question on closing covered the dataset as it is now.
     closingAnswered_ = event->isAccepted();
-    // Only a window that closes stops what it records and raises the kernel's cancel: after a
-    // cancelled close the flag would be left on for whatever asks the kernel next.
-    if (event->isAccepted()) emit stopSimulation();
+    // Only a window that closes takes the batch steps window with it, and stops what it records
+    // and raises the kernel's cancel: a close cancelled at the save question leaves the batch
+    // window with its log and its typed names, and the cancel flag off for whatever asks next.
+    if (!event->isAccepted()) return;
+    emit closeBatchSimulationDlg();
+    emit stopSimulation();
 }
 
 void ZvMainWindow::aboutGui() {

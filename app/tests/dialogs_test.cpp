@@ -841,6 +841,7 @@ TEST(PerfTunnelResolutionDialog, ItsValuesNestTheDomainsAroundEveryTunnel) {
     });
     click(perfTunnels);
     EXPECT_EQ(model.resolutionSpecifications.size(), before) << "cancel adds nothing";
+    EXPECT_FALSE(w.isWindowModified());
 
     whenModal<AddPerfTunnelResolutionDlg>([](AddPerfTunnelResolutionDlg& d) {
         child<QSpinBox>(d, "numberOfResolutionsSb")->setValue(2);
@@ -863,6 +864,15 @@ TEST(PerfTunnelResolutionDialog, ItsValuesNestTheDomainsAroundEveryTunnel) {
         EXPECT_TRUE(d.usesFlatJointModel);
         EXPECT_EQ(d.flatJointContactPoints, 5);
     }
+    // The domains are the dataset's: New dataset asks before it drops them.
+    EXPECT_TRUE(w.isWindowModified()) << qPrintable(w.windowTitle());
+    dialogs().clear();
+    dialogs().answerChoice(QStringLiteral("Cancel"));
+    w.newDatasetAction->trigger();
+    ASSERT_EQ(dialogs().asked().size(), 1u) << dialogs().transcript().toStdString();
+    EXPECT_EQ(dialogs().asked()[0].text, QStringLiteral("Save changes to the current project?"));
+    EXPECT_EQ(model.resolutionSpecifications.size(), before + 2 * perSegment);
+    dialogs().clear();
     trigger(w.newDatasetAction);
 }
 

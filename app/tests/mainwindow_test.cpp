@@ -3384,6 +3384,48 @@ TEST(Datasets, WhatTheBatchWindowChangesInTheStepsIsUnsavedWorkUntilTheDatasetIs
     dialogs().clear();
 }
 
+// Quit cancelled at its save question leaves the batch steps window to the program: opened
+// again from the menu it is the window the user left, with the log of the steps run.
+TEST(Datasets, ACancelledQuitKeepsTheBatchWindowWithItsLog) {
+    ZvMainWindow& w = window();
+    QAction* quit = actionNamed(QStringLiteral("&Quit"));
+    QAction* batchAction = actionNamed(QStringLiteral("Batch simulation..."));
+    ASSERT_NE(quit, nullptr);
+    ASSERT_NE(batchAction, nullptr);
+    QTemporaryDir dir;
+    openDataset(fraxotest::copyRadialExample(dir.path()));
+    trigger(batchAction);
+    BatchSimulationItemsDlg* batchWindow = w.modelManager()->batchDialog();
+    ASSERT_NE(batchWindow, nullptr);
+    ASSERT_TRUE(waitFor([&] { return batchWindow->isVisible(); }, 5000));
+    whenModal<BatchSimulationDlg>([](BatchSimulationDlg& d) {
+        fraxotest::typeInto(fraxotest::child<QDoubleSpinBox>(d, "simTimeDsb"), QStringLiteral("0.001"));
+        fraxotest::click(fraxotest::child<QPushButton>(d, "saveBt"));
+    });
+    fraxotest::click(fraxotest::child<QPushButton>(*batchWindow, "addBt_2"));
+    fraxotest::click(fraxotest::child<QPushButton>(*batchWindow, "executeBt"));
+    ASSERT_EQ(w.modelManager()->batch().items.at(0).status, QStringLiteral("Completed"));
+    const QString ran = fraxotest::child<QPlainTextEdit>(*batchWindow, "resultsEdt")->toPlainText();
+    ASSERT_TRUE(ran.contains(QStringLiteral("PROCESSING STEP '1'"))) << ran.toStdString();
+    ASSERT_TRUE(w.isWindowModified());
+
+    dialogs().clear();
+    dialogs().answerChoice(QStringLiteral("Cancel"));
+    EXPECT_FALSE(fraxotest::quitsTheLoop([quit] { quit->trigger(); }));
+    ASSERT_EQ(dialogs().asked().size(), 1u) << dialogs().transcript().toStdString();
+    // Quit closes the other windows first; the batch window may be hidden, not gone.
+    trigger(batchAction);
+    BatchSimulationItemsDlg* reopened = w.modelManager()->batchDialog();
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_TRUE(waitFor([&] { return reopened->isVisible(); }, 5000));
+    EXPECT_EQ(fraxotest::child<QPlainTextEdit>(*reopened, "resultsEdt")->toPlainText(), ran);
+    EXPECT_EQ(w.modelManager()->batch().items.at(0).status, QStringLiteral("Completed"));
+
+    fraxotest::click(fraxotest::child<QPushButton>(*reopened, "okButton_2"));
+    w.modelManager()->batch().items.clear();
+    dialogs().clear();
+}
+
 // Makes the tab pages that hold w current, as a user does before pressing it.
 void showPageOf(QWidget* w) {
     for (QWidget* child = w; child != nullptr && child->parentWidget() != nullptr; child = child->parentWidget())
