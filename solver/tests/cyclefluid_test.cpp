@@ -263,6 +263,65 @@ TEST_F(CycleFluidLeakoff, InjectedFluidIsStoredInTheGrowingNetworkOrLeakedOff) {
     EXPECT_NEAR(stored + lost, injected, 1e-9 * injected + 1e-9 * storedFluid(net, factor));
 }
 
+// The leak-off run of a description in metric units and of its oil-field twin, converted as
+// the set-up page's unit switch converts it: the twin's fluid table gives the Carter
+// coefficients in feet, and the two runs lose the same fluid into the rock, joint by joint.
+TEST(CycleFluidUnits, AnOilFieldTwinLeaksOffAsItsMetricDescription) {
+    struct Outcome {
+        std::vector<double> leaked;  // per joint, m3
+        double clusterTotal = 0.0;   // m3
+    };
+    const auto run = [](bool fieldUnits) {
+        facadetest::facade().setCanceled(false);
+        ModelData model;
+        injectionblock::describe(model);
+        model.carterLeakOffOption = true;
+        model.fluidProperties["Water"].carterLeakOffCoefficient = 1e-6;    // m/s^0.5
+        model.fluidProperties["Water"].carterSpurtLossCoefficient = 1e-4;  // m
+        if (fieldUnits) {
+            model.convertPageValues(true);
+            model.convertTables(true);
+            model.useFieldUnits = true;
+            const voduzavavedur::FluidProperty& water = model.fluidProperties["Water"];
+            EXPECT_NEAR(water.carterLeakOffCoefficient, 1e-6 / 0.3048, 1e-20) << "ft/s^0.5";
+            EXPECT_NEAR(water.carterSpurtLossCoefficient, 1e-4 / 0.3048, 1e-18) << "ft";
+        }
+        RecordingOutput out;
+        Global g{&out};
+        Outcome outcome;
+        EXPECT_EQ(g.init(&model, false, QString(), {}, false), nullptr);
+        if (!g.hasFluidNetwork()) return outcome;
+        g.values().allowApertureChange = true;
+        FJoint* injector = injectionblock::openCentralCrack(g, 1e-4);
+        if (injector == nullptr) return outcome;
+        voduzavavedur::Clust* cluster =
+            g.lattice()->addCluster(nullptr, kavoro::DVect(), 0.1, {}, 0, false, 1, 0.01, 1.0, 0.0,
+                                    voduzavavedur::Clust::CasedCluster, 0, kavoro::DVect(), kavoro::DVect(), QString());
+        cluster->setActiveFlag(true);
+        auto& nodes = g.lattice()->getNodes();
+        for (std::int64_t n : {injector->spring->end1(), injector->spring->end2()}) {
+            nodes[static_cast<std::size_t>(n)]->setConnectivityPath(cluster,
+                                                                    static_cast<std::uint64_t>(cluster->getId()));
+            nodes[static_cast<std::size_t>(n)]->setPathIndex(1);
+        }
+        const double dtm = g.values().mechanicalTimeStep;
+        g.setFluidMaxTimestep(dtm);
+        const auto cycle = [&g](double span) { g.cycle(span, 1.0, false, true, false, true, false, false, false); };
+        cycle(dtm);
+        injector->injectionRate = 1e-5;  // m3/s
+        for (int i = 0; i < 4; ++i) cycle(200.0 * dtm);
+        for (const FJoint* j : g.fluidNetwork()->fjoints()) outcome.leaked.push_back(j->leakoffVolume);
+        outcome.clusterTotal = cluster->totalCarterLeakoff;
+        return outcome;
+    };
+    const Outcome metric = run(false);
+    const Outcome field = run(true);
+    ASSERT_GE(metric.leaked.size(), 3u) << "the crack did not grow";
+    EXPECT_GT(metric.clusterTotal, 0.0);
+    EXPECT_EQ(field.leaked, metric.leaked);
+    EXPECT_EQ(field.clusterTotal, metric.clusterTotal);
+}
+
 TEST_F(CycleFluid, PressurePassesFollowTheSubStepSettings) {
     FluidJoint& net = *g.fluidNetwork();
     FJoint* injector = openCentralCrack();
