@@ -10,8 +10,12 @@
 #include "smallblock.h"
 
 #include "driver/global.h"
+#include "driver/driverhistories.h"
+#include "driver/histcontainer.h"
+#include "driver/histories.h"
 #include "driver/latticematerialparameters.h"
 #include "fluid/fjoint.h"
+#include "fluid/fjointgrid.h"
 #include "fluid/fluidjoint.h"
 #include "lattice/lattice.h"
 #include "lattice/node.h"
@@ -320,6 +324,74 @@ TEST(CycleFluidUnits, AnOilFieldTwinLeaksOffAsItsMetricDescription) {
     EXPECT_GT(metric.clusterTotal, 0.0);
     EXPECT_EQ(field.leaked, metric.leaked);
     EXPECT_EQ(field.clusterTotal, metric.clusterTotal);
+}
+
+// A fluid-pressure history whose spring has no fluid joint takes the joint the network's
+// fluid-joint grid finds within twice the resolution of its place: of the joints in reach, the
+// last in the grid's order of cells (x outermost), here not the nearest one.
+class CycleFluidHistory : public CycleFluid {
+protected:
+    // Near the block's centre, a little below a face of the grid's cells along x.
+    static inline const kavoro::DVect kPlace{-0.99, 0.03, -1.0};
+    void adjustModel(ModelData& m) override {
+        voduzavavedur::History pressure;
+        pressure.type = voduzavavedur::History::FluidPressure;
+        pressure.name = QStringLiteral("p");
+        pressure.referencePoint = kPlace;
+        m.histories = {pressure};
+    }
+};
+
+TEST_F(CycleFluidHistory, APressureHistoryTakesTheJointTheFluidJointGridFinds) {
+    voduzavavedur::HistContainer& container = g.histories().container();
+    voduzavavedur::SpringHist* history = nullptr;
+    for (const auto& h : container.histories())
+        if (auto* s = dynamic_cast<voduzavavedur::SpringHist*>(h.get())) history = s;
+    ASSERT_NE(history, nullptr);
+    const voduzavavedur::ISpring* dry = history->spring();
+    ASSERT_NE(dry, nullptr);
+
+    // Two springs in reach of the place besides the history's own: the nearest, and the one
+    // filed furthest along x in the grid, in a cell of larger x index than the nearest's.
+    const double reach = 2.0 * g.getResolution();
+    const voduzavavedur::FJointGrid& grid = g.fluidNetwork()->grid();
+    ASSERT_TRUE(grid.hasCells());
+    const auto cellX = [&grid](const kavoro::DVect& p) {
+        return std::clamp(static_cast<int>(std::floor((p.x() - grid.origin().x()) / grid.cellSize())), 0, grid.nx() - 1);
+    };
+    const auto& nodes = g.lattice()->getNodes();
+    const auto midpoint = [&nodes](const SpringML* s) {
+        return (nodes[static_cast<std::size_t>(s->end1())]->position() +
+                nodes[static_cast<std::size_t>(s->end2())]->position()) * 0.5;
+    };
+    SpringML* nearest = nullptr;
+    for (SpringML* s : g.lattice()->getSprings())
+        if (s != dry && (nearest == nullptr || (midpoint(s) - kPlace).mag() < (midpoint(nearest) - kPlace).mag()))
+            nearest = s;
+    ASSERT_NE(nearest, nullptr);
+    SpringML* furthest = nullptr;
+    for (SpringML* s : g.lattice()->getSprings())
+        if (s != dry && (midpoint(s) - kPlace).mag() <= reach && cellX(midpoint(s)) > cellX(midpoint(nearest)) &&
+            (furthest == nullptr || cellX(midpoint(s)) > cellX(midpoint(furthest))))
+            furthest = s;
+    ASSERT_NE(furthest, nullptr) << "no spring in reach of the place in a cell further along x";
+
+    double aperture = kCrackAperture;
+    for (SpringML* s : {nearest, furthest}) {
+        s->setBroken(true);
+        g.fluidNetwork()->createFJointAtSpring(s, g.lattice(), false, true, &aperture);
+        ASSERT_NE(s->fjoint(), nullptr);
+    }
+    nearest->fjoint()->pressure = 1e6;
+    furthest->fjoint()->pressure = 2e6;
+
+    container.sample(1);
+    ASSERT_EQ(container.getRecordSize(), 2);
+    std::vector<double> values(2, -1.0);
+    container.getRecord(container.getRecordCount() - 1, values.data(), 2);
+    EXPECT_EQ(values[1], 2e6);
+    EXPECT_EQ(history->spring(), furthest);
+    EXPECT_EQ(model.histories[0].referencePoint, furthest->fjoint()->position) << "the request shows the joint's place";
 }
 
 TEST_F(CycleFluid, PressurePassesFollowTheSubStepSettings) {
