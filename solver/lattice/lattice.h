@@ -1030,10 +1030,11 @@ public:
     // cluster, in cluster order; the rows are rebuilt only when the thread or cluster count
     // changed.
     void resetClusterAccumulators(int threadCount);
-    // Adds every cluster's volume change of the step, summed exactly over the thread rows (and,
-    // in a decomposed model, over the processes: collective), to its accumulated volume change.
-    // Nothing without clusters.
-    void reduceClusterAccumulators();
+    // Adds every cluster's volume change of the step, summed exactly over the thread rows, to
+    // its accumulated volume change (without volumeChanges the rows are not read), and folds its
+    // pending area increment into its area; in a decomposed model both are summed over the
+    // processes in one exchange (collective).  Nothing without clusters.
+    void reduceClusterAccumulators(bool volumeChanges = true);
     // Deletes the broken-spring events that were merged into another and unlinks the springs
     // that still name one of them; returns how many were deleted.
     int removeMergedEvents();
