@@ -274,6 +274,11 @@ public:
     JointProp* createJointProp(const kavoro::DVect& normal, double frictionAngle, double cohesion,
                                double tensileStrength, int jointNumber, const JointSetStat& set,
                                const std::string& jointSetName, std::uint32_t jointId, bool imperial);
+    // Gives joint those values, as createJointProp gives them to a record it creates; its
+    // position in a list stays.
+    static void fillJointProp(JointProp& joint, const kavoro::DVect& normal, double frictionAngle, double cohesion,
+                              double tensileStrength, int jointNumber, const JointSetStat& set,
+                              const std::string& jointSetName, std::uint32_t jointId, bool imperial);
 
     // ---- Model-state file ----
     // Saves or restores the whole lattice block of the model-state file for model and
