@@ -381,12 +381,30 @@ TEST(FieldUnitsInWindow, ADatasetSavedInOilFieldUnitsRunsTheModelOfTheMetricExam
         EXPECT_EQ(unitlessColumns(fieldCracks[i]), unitlessColumns(metricCracks[i])) << "microcrack " << i;
 }
 
-// The Carter coefficients of the model fluid as the running model reads them (m/s^0.5, m),
-// after a run of 0 that builds the model.
-std::pair<double, double> runningCarterCoefficients(ZvMainWindow& w) {
+// Loads a copy of the radial example (into dir) and switches it to oil-field units with the
+// set-up page's switch, which it returns.
+QCheckBox* radialInOilFieldUnits(ZvMainWindow& w, const QTemporaryDir& dir) {
+    ZvGui* page = w.setupPage();
+    dialogs().answerFile(fraxotest::copyRadialExample(dir.path()));
+    trigger(w.loadDatasetAction);
+    QCheckBox* units = page->form().useFieldUnitsChk;
+    page->form().mainTab->setCurrentIndex(0);
+    click(units);
+    EXPECT_TRUE(units->isChecked());
+    return units;
+}
+
+// A run of 0, which builds the model and cycles nothing, to its end.
+void buildModel(ZvMainWindow& w) {
     fraxotest::answerRunDialog(0.0);
     trigger(w.startSimulationAction);
     EXPECT_TRUE(waitFor([&] { return !w.modelManager()->isRunning() && w.startSimulationAction->isEnabled(); }, 300000));
+}
+
+// The Carter coefficients of the model fluid as the running model reads them (m/s^0.5, m),
+// after a run of 0 that builds the model.
+std::pair<double, double> runningCarterCoefficients(ZvMainWindow& w) {
+    buildModel(w);
     const auto* global = dynamic_cast<const voduzavavedur::Global*>(w.kernel()->getGlobal());
     EXPECT_NE(global, nullptr) << dialogs().transcript().toStdString();
     if (global == nullptr || global->fluidNetwork() == nullptr) return {-1.0, -1.0};
@@ -404,11 +422,7 @@ TEST(FieldUnitsInWindow, CarterCoefficientsTypedInFeetReachTheRunningModelInMetr
     ZvMainWindow& w = window();
     ZvGui* page = w.setupPage();
     QTemporaryDir dir;
-    dialogs().answerFile(fraxotest::copyRadialExample(dir.path()));
-    trigger(w.loadDatasetAction);
-    QCheckBox* units = page->form().useFieldUnitsChk;
-    page->form().mainTab->setCurrentIndex(0);
-    click(units);
+    QCheckBox* units = radialInOilFieldUnits(w, dir);
     ASSERT_TRUE(units->isChecked());
     QAction* editFluid = w.findChild<QAction*>(QStringLiteral("editFluidAction"));
     ASSERT_NE(editFluid, nullptr);
@@ -477,18 +491,9 @@ TEST(FieldUnitsInWindow, CarterCoefficientsTypedInFeetReachTheRunningModelInMetr
 // table): each value is the running model's rock in psi or lb/ft^3, converted once.
 TEST(FieldUnitsInWindow, TheMaterialItemsShowTheRunningRockInOilFieldUnits) {
     ZvMainWindow& w = window();
-    ZvGui* page = w.setupPage();
     QTemporaryDir dir;
-    dialogs().answerFile(fraxotest::copyRadialExample(dir.path()));
-    trigger(w.loadDatasetAction);
-    QCheckBox* units = page->form().useFieldUnitsChk;
-    page->form().mainTab->setCurrentIndex(0);
-    click(units);
-    ASSERT_TRUE(units->isChecked());
-    // A run of 0 builds the model and cycles nothing.
-    fraxotest::answerRunDialog(0.0);
-    trigger(w.startSimulationAction);
-    ASSERT_TRUE(waitFor([&] { return !w.modelManager()->isRunning() && w.startSimulationAction->isEnabled(); }, 300000));
+    ASSERT_TRUE(radialInOilFieldUnits(w, dir)->isChecked());
+    buildModel(w);
     ASSERT_NE(w.kernel()->getGlobal(), nullptr) << dialogs().transcript().toStdString();
     // The example's granite: E 2e10 Pa (Poisson's ratio 0.25), toughness 1e6 Pa*m^0.5, tensile
     // strength 5e6 Pa, UCS 150 MPa, density 2650 kg/m3; the description now holds it in psi.
