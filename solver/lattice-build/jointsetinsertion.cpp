@@ -244,7 +244,9 @@ int addJointSets(Lattice& lattice, ModelData& model, const Global& global, Sprin
 
 void insertSubLatticeJoints(SBLattice& subLattice, ModelData& model, const Global& global,
                             const std::vector<SpringData*>& springs, NodeArray& nodes, double cellSize) {
-    if (springs.empty()) return;
+    // A zone without springs here (in a decomposed model, one outside this process's box) still
+    // makes the records of every joint, as the zone's processes do: every process keeps the
+    // same records for the model-state file.
     const JointSpringSearch search(springs, cellSize, nodes);
     {
         // The layers number their joints from 0 with set index 0, as the first joint set of
