@@ -559,7 +559,7 @@ public:
     // visited.  Repeating it changes nothing.
     int connectClusterSprings(const QVector<ISpring*>& springs, Clust& cluster);
     // connectClusterSprings for every cluster with its inside springs, in list order, then
-    // exchangeClusters (collective).
+    // foldClusterAreas (collective).
     void initializeConnectivityPath();
     // Spreads the paths over all springs in one pass in spring order on the calling thread
     // (updateClusterMembershipChunk), so that how far it reaches does not depend on the thread
