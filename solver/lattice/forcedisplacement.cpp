@@ -373,7 +373,9 @@ void Lattice::forceDisplacement(Global& global, bool fluidCoupled, bool simplifi
         eventsMerged_ = false;
         removeMergedEvents();
     }
-    if (clusterAccounting) reduceClusterAccumulators();
+    // The area the clusters' new joints brought is folded in at every step that may connect
+    // joints to a cluster, also where the network moves the apertures.
+    if (clusterAccounting || fluidCoupled) reduceClusterAccumulators(clusterAccounting);
 }
 
 void Lattice::alignSpringChunksWithNodes() {
