@@ -152,7 +152,11 @@ TEST_F(StudyDialog, MicrocrackOptionsFollowTheirSwitches) {
     click(ui().outputMicrocrackCbx);
     EXPECT_TRUE(ui().gridFileNameEdt->isEnabled());
     EXPECT_TRUE(ui().includeNaturalFracturesCbx->isEnabled());
-    EXPECT_EQ(ui().apertureCapGb->isEnabled(), r.model.allowApertureChange);
+    // Without a set-up page the aperture cap keeps the form's state, whatever the model says.
+    r.model.allowApertureChange = true;
+    click(ui().outputMicrocrackCbx);
+    click(ui().outputMicrocrackCbx);
+    EXPECT_FALSE(ui().apertureCapGb->isEnabled());
     EXPECT_FALSE(ui().connectivityThresholdDsb->isEnabled());
     click(ui().useSubGridCkb);
     EXPECT_TRUE(ui().connectivityThresholdDsb->isEnabled());
