@@ -2695,6 +2695,30 @@ TEST(ResolutionEditor, EditsTheResetRecordsDomainsWithinTheModelResolution) {
     model.resolutionSpecifications.clear();
 }
 
+// The editor works on its caller's copy: Save writes the rows from the top until one exceeds
+// the model resolution, and that row and the rows below keep their values.
+TEST(ResolutionEditor, ARefusedSaveHasWrittenTheRowsAboveTheRefusedOne) {
+    voduzavavedur::ModelData model;
+    model.modelResolution = 30.0;
+    std::vector<voduzavavedur::ResolutionSpecification> copy(3);
+    for (std::size_t i = 0; i < copy.size(); ++i) copy[i].localResolution = 10.0 * static_cast<double>(i + 1);
+    ResolutionEditorDlg editor(&model, false, &copy, nullptr);
+    editor.show();
+    auto* cells = qobject_cast<QStandardItemModel*>(child<QTableView>(editor, "resolutionTableView")->model());
+    cells->item(0, 1)->setText(QStringLiteral("5"));
+    cells->item(1, 1)->setText(QStringLiteral("30.5"));
+    cells->item(2, 1)->setText(QStringLiteral("7"));
+    dialogs().clear();
+    click(child<QPushButton>(editor, "okBt"));
+    EXPECT_EQ(dialogs().transcript(),
+              QStringLiteral("Error: Please make sure that the resolution size is not greater that the model resolution"));
+    EXPECT_TRUE(editor.isVisible());
+    std::vector<double> resolutions;
+    for (const auto& d : copy) resolutions.push_back(d.localResolution);
+    EXPECT_EQ(resolutions, (std::vector<double>{5.0, 20.0, 30.0}));
+    click(child<QPushButton>(editor, "cancelBt"));
+}
+
 }  // namespace dialogs_test
 
 int main(int argc, char** argv) { return fraxotest::runGuiTests(argc, argv); }
