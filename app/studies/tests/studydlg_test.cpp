@@ -565,6 +565,25 @@ TEST(StudyResults, TheSummaryListsTheStatisticsFilesAskedFor) {
     }
 }
 
+// The files take part in the order of their names without regard to case, and the header
+// comes from the first: "a" before "B".  An entry that is no file is reported, not skipped.
+TEST(StudyResults, TheFilesAreTakenInNameOrderIgnoringCase) {
+    QTemporaryDir folder;
+    const QString post = folder.filePath(QStringLiteral("post_process"));
+    ASSERT_TRUE(QDir().mkpath(post + QStringLiteral("/c_fracArea.csv")));
+    ASSERT_TRUE(studytest::writeFile(post + "/B_fracArea.csv", "header B\nC1,2\n"));
+    ASSERT_TRUE(studytest::writeFile(post + "/a_fracArea.csv", "header a\nC1,1\n"));
+    Records r;
+    ParamResultsDlg dlg(&r.study, folder.path());
+    showAndWait(&dlg);
+    click(dlg.form().resultsBt);
+    const QStringList lines = dlg.form().resultsEdt->toPlainText().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 5) << lines.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Unable to open test file %1/c_fracArea.csv. Error:").arg(post)))
+        << lines[0].toStdString();
+    EXPECT_EQ(lines.mid(1), (QStringList{"Fracture area for clusters:", "header a", "C1,1", "C1,2"}));
+}
+
 TEST_F(StudyDialog, MergeFilesAreWrittenAndMergedIntoDatasetsAndACancelledChoiceWritesNothing) {
     voduzavavedur::Param0StageDesign design;
     design.setFileId(QStringLiteral("A"));
