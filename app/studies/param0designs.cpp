@@ -20,7 +20,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <set>
 
 using namespace voduzavavedur;
 
@@ -38,20 +37,6 @@ QString yesNo(bool value, bool lower) {
 }
 
 } // namespace
-
-double pumpingTime(const SimSequence& sequence) {
-    double total = 0.0;
-    for (const InjectionSequence& phase : sequence.phases) total = std::max(total, phase.startTime + phase.pumpingTime);
-    return total;
-}
-
-// Distinct labels in sorted order, so that the text shown never depends on hash order.
-QStringList wellStageNames(const InjectionSequence& phase) {
-    std::set<QString> labels;
-    for (const auto& [well, stage] : phase.wellStages) labels.insert(well + QLatin1Char('-') + stage);
-    if (labels.empty()) return {QStringLiteral("No well-stage defined")};
-    return QStringList(labels.begin(), labels.end());
-}
 
 // ---- Stage-design files ----
 
@@ -329,7 +314,7 @@ void Param0SimSequenceItems::setView(QWidget* view) {
 
 QList<QStandardItem*> Param0SimSequenceItems::fileRow(const Param0SimSequence& file) const {
     double total = 0.0;
-    for (const SimSequence& sequence : file.simSequenceVect()) total += pumpingTime(sequence);
+    for (const SimSequence& sequence : file.simSequenceVect()) total += sequence.pumpingTime();
     return {cell(file.fileId()), cell(QString::number(file.simSequenceVect().size())), cell(QString::number(total, 'g', 6))};
 }
 
@@ -418,8 +403,8 @@ void Param0SimSequenceBoreholeItem::setView(QWidget* view) {
 
 QList<QStandardItem*> Param0SimSequenceBoreholeItem::sequenceRow(const SimSequence& sequence) const {
     QString name = sequence.description + QLatin1Char('-');
-    if (!sequence.phases.isEmpty()) name += wellStageNames(sequence.phases.first()).join(QLatin1Char(','));
-    return {cell(name), cell(QString::number(pumpingTime(sequence), 'f', 6)), cell(yesNo(sequence.resolutionGroupActive, false)),
+    if (!sequence.phases.isEmpty()) name += sequence.phases.first().wellStageNames().join(QLatin1Char(','));
+    return {cell(name), cell(QString::number(sequence.pumpingTime(), 'f', 6)), cell(yesNo(sequence.resolutionGroupActive, false)),
             cell(yesNo(sequence.equilibrateActive, false)), cell(yesNo(sequence.equilibrateActivePhase4, false))};
 }
 

@@ -222,8 +222,3 @@ private:
     QVector<voduzavavedur::SimSequence> sequences_;
     std::unique_ptr<Param0SimSequenceBoreholeItem> sequenceTable_;
 };
-
-// Total pumping time of a simulation sequence: the latest end of its injection phases.
-double pumpingTime(const voduzavavedur::SimSequence& sequence);
-// The well-stage labels "well-stage" of an injection phase; "No well-stage defined" for none.
-QStringList wellStageNames(const voduzavavedur::InjectionSequence& phase);
