@@ -485,11 +485,17 @@ void Param0SimSequenceBoreholeItem::moveUp() {
     const int r = rows.first();
     if (r <= 0 || r >= sequences_->size()) return;
     sequences_->swapItemsAt(r - 1, r);
-    replaceRow(r - 1);
-    replaceRow(r);
-    view_->selectionModel()->setCurrentIndex(tableModel()->index(r - 1, 0), QItemSelectionModel::ClearAndSelect |
-                                                                                  QItemSelectionModel::Current |
-                                                                                  QItemSelectionModel::Rows);
+    // Row r goes and the row of the sequence now at r - 1 comes in above the one that was
+    // there, which keeps its cells and its selection; the moved row joins the selection.
+    qDeleteAll(tableModel()->takeRow(r));
+    tableModel()->insertRow(r - 1, sequenceRow(sequences_->at(r - 1)));
+    selectMoved(r - 1);
+}
+
+void Param0SimSequenceBoreholeItem::selectMoved(int row) {
+    view_->selectionModel()->setCurrentIndex(tableModel()->index(row, 0), QItemSelectionModel::Select |
+                                                                              QItemSelectionModel::Current |
+                                                                              QItemSelectionModel::Rows);
 }
 
 void Param0SimSequenceBoreholeItem::moveDown() {
@@ -504,9 +510,7 @@ void Param0SimSequenceBoreholeItem::moveDown() {
     sequences_->swapItemsAt(r, r + 1);
     replaceRow(r);
     replaceRow(r + 1);
-    view_->selectionModel()->setCurrentIndex(tableModel()->index(r + 1, 0), QItemSelectionModel::ClearAndSelect |
-                                                                                  QItemSelectionModel::Current |
-                                                                                  QItemSelectionModel::Rows);
+    selectMoved(r + 1);
 }
 
 Param0SimSequenceDlg::Param0SimSequenceDlg(Param0SimSequence* record, ModelData* model, bool fieldUnits, QWidget* parent)

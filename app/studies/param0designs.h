@@ -188,6 +188,8 @@ private:
     bool modelRunning() const;
     void enableMoves();
     void replaceRow(int row);
+    // Makes the row that a move took the current one and adds it to the selection.
+    void selectMoved(int row);
 
     QVector<voduzavavedur::SimSequence>* sequences_;  // borrowed: the file dialog's working list
     QWidget* up_ = nullptr;                            // borrowed
