@@ -561,7 +561,11 @@ void ParametricStudyDlg::on_generateBt_clicked() {
         const auto report = [](int i, int count) {
             progress(static_cast<int>(std::floor(static_cast<double>(i - 1) / count * 100.0)));
         };
+        // The window repaints once per realisation; the dialog takes no input meanwhile, so that
+        // no second generation or other change of the records starts inside this one.
+        setEnabled(false);
         if (!voduzavavedur::generateStudyFiles(*model_, *batch_, *study_, written, error, report)) written.clear();
+        setEnabled(true);
         fileList_ = written;
     }
     waitNotice(false, QString());

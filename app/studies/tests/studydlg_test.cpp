@@ -652,7 +652,23 @@ TEST_F(StudyDialog, TheGenerationReportsAWaitNoticeAndItsProgressPerRealisation)
     click(ui().paramStudyFilesRb);
     ui().noRealizationsSb->setValue(5);
     dialogs().answerNext(QMessageBox::Yes);  // copies of one another: the study varies nothing
-    click(ui().generateBt);
+    dialogs().answerNext(QMessageBox::Yes);  // and the same answer for a second series, were one started
+    // Pending events run once per realisation, before it is read back: an event waiting when
+    // Generate is pressed runs after the first realisation was announced.  A press of Generate
+    // meanwhile starts no second series inside the first.
+    const auto progressReports = [&sink] {
+        int n = 0;
+        for (const auto& e : sink.entries()) n += e.kind == kavoro::RecordingOutput::Kind::Progress ? 1 : 0;
+        return n;
+    };
+    int reportsWhenEventsRan = -1;
+    QTimer::singleShot(0, dlg.get(), [&] {
+        reportsWhenEventsRan = progressReports();
+        ui().generateBt->click();
+    });
+    ui().generateBt->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(reportsWhenEventsRan, 2) << "after -1 and 0, before the second realisation";
     voduzavavedur::Kernel::instance().setOutput(nullptr);
     QList<int> progress;
     QStringList notices;
