@@ -1152,20 +1152,7 @@ void ZvMainWindow::connectModelManager(ModelManager* m) {
         o.autoSave = w->autoSave();
         return o;
     });
-    m->setSetupPageSource([w] {
-        SetupPageSwitches page;
-        const QWidget* setup = w->setupPage();
-        const auto checked = [setup](const char* name) {
-            const auto* box = setup->findChild<QCheckBox*>(QLatin1String(name));
-            return box != nullptr && box->isChecked();
-        };
-        if (setup == nullptr) return page;
-        page.present = true;
-        page.fieldUnits = checked("useFieldUnitsChk");
-        page.allowApertureChange = checked("allowApertureChangeCbx");
-        page.microseismicity = checked("acousticEmissionActiveChk");
-        return page;
-    });
+    m->setSetupPageSource([] { return ZvGui::switches(); });
     m->setPageStateStore([w](QDataStream& stream) { w->saveWindowState(stream, false); },
                          [w](QDataStream& stream) {
                              w->restoreWindowState(stream);

@@ -11,7 +11,7 @@
 
 #include "modeldata/domains.h"
 
-#include "dialogs/setuppageswitches.h"
+#include "setup/setuppageswitches.h"
 
 #include <QDialog>
 

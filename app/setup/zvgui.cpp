@@ -201,6 +201,18 @@ QIcon ZvGui::tabIcon(const QTabWidget& tabs, const char* path) {
     return QIcon(picture);
 }
 
+SetupPageSwitches ZvGui::switches() {
+    SetupPageSwitches page;
+    if (global_ == nullptr) return page;
+    const Ui::ZvGuiClass& f = *global_->ui_;
+    page.present = true;
+    page.fieldUnits = f.useFieldUnitsChk->isChecked();
+    page.allowApertureChange = f.allowApertureChangeCbx->isChecked();
+    page.microseismicity = f.acousticEmissionActiveChk->isChecked();
+    page.subGridActive = f.subGridActiveChk->isChecked();
+    return page;
+}
+
 ZvGui::~ZvGui() {
     if (global_ == this) global_ = nullptr;
 }

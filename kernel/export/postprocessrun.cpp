@@ -457,8 +457,11 @@ QString Kernel::runPostProcessing(const PostProcess& process, const QString& dir
 QStringList Kernel::createParamResults(const QString& path, bool peakPressure, bool fractureArea) const {
     QStringList errors, areaLines, pressureLines;
     const QDir dir = QFileInfo(path).absoluteDir();
-    // Sorted by name, so that the summary does not depend on the file system's order.
-    const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+    // Every entry of the folder in the order of the names, ignoring case, so that the summary
+    // does not depend on the file system's order; an entry that cannot be read as a file is
+    // reported among the lines.
+    const QFileInfoList entries =
+        dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
     for (const QFileInfo& entry : entries) {
         const QString file = entry.absoluteFilePath();
         QStringList* group = nullptr;
