@@ -624,7 +624,9 @@ bool ModelManager::saveModelState(bool withResults) {
         ownStatePath_ = savPath;
         return true;
     }
-    discardRunningModel();
+    // The kernel has said why (a full disk, say).  Writing the state changed nothing of the
+    // running model, which stays with its run unsaved: once there is room, the next save
+    // writes it, and closing or opening another dataset asks first.
     return false;
 }
 

@@ -100,6 +100,10 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabBar>
+
+#include <sys/resource.h>
+
+#include <csignal>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextBrowser>
@@ -4543,6 +4547,72 @@ TEST(SingleRun, AutoSaveWritesTheDatasetAndItsStateAfterARun) {
     ASSERT_TRUE(QFileInfo::exists(sav)) << dialogs().transcript().toStdString();
     EXPECT_EQ(readAll(sav).left(20), Kernel::getFileHash(radial));
     EXPECT_FALSE(w.modelManager()->isChanged());
+}
+
+namespace {
+// Lowers the size up to which the process may write a file, for its lifetime, as a disk that is
+// full past that size would: a write beyond it fails (the signal that would end the process is
+// ignored meanwhile).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        previousSignal_ = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &previous_);
+        rlimit lowered = previous_;
+        lowered.rlim_cur = std::min<rlim_t>(bytes, previous_.rlim_max);
+        set_ = setrlimit(RLIMIT_FSIZE, &lowered) == 0;
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &previous_);
+        std::signal(SIGXFSZ, previousSignal_);
+    }
+    bool set() const { return set_; }
+
+private:
+    rlimit previous_{};
+    void (*previousSignal_)(int) = nullptr;
+    bool set_ = false;
+};
+} // namespace
+
+// A model state that cannot be written (a full disk) costs nothing of the run: the kernel says
+// why, the model stays with its run unsaved, and the next save, with room again, writes the
+// state, which opens the run again.
+TEST(SingleRun, AStateThatCannotBeWrittenKeepsTheRunForTheNextSave) {
+    QTemporaryDir dir;
+    const QString radial = fraxotest::copyRadialExample(dir.path());
+    ZvMainWindow& w = window();
+    openDataset(radial);
+    ASSERT_TRUE(runFor(0.0002));
+    Kernel& kernel = *w.kernel();
+    ASSERT_NE(kernel.getGlobal(), nullptr);
+    const double time = kernel.simulationTime();
+    const QString sav = dir.filePath(QStringLiteral("radial.sav"));
+    dialogs().clear();
+    {
+        // Room for the dataset and its pages, not for the model's state.
+        FileSizeLimit full(256 * 1024);
+        ASSERT_TRUE(full.set());
+        trigger(w.saveDatasetAction);
+    }
+    EXPECT_FALSE(QFileInfo::exists(sav));
+    EXPECT_TRUE(askedContains(QStringLiteral("Model will not be saved."))) << dialogs().transcript().toStdString();
+    EXPECT_NE(kernel.getGlobal(), nullptr) << "the run is kept";
+    EXPECT_EQ(kernel.simulationTime(), time);
+    EXPECT_TRUE(w.isWindowModified()) << "the run is still to be saved";
+    EXPECT_TRUE(w.modelManager()->isChanged());
+
+    dialogs().clear();
+    trigger(w.saveDatasetAction);
+    ASSERT_TRUE(QFileInfo::exists(sav)) << dialogs().transcript().toStdString();
+    EXPECT_EQ(readAll(sav).left(20), Kernel::getFileHash(radial));
+    EXPECT_FALSE(w.isWindowModified());
+    trigger(w.newDatasetAction);
+    ASSERT_EQ(kernel.getGlobal(), nullptr);
+    openDataset(radial);
+    ASSERT_NE(kernel.getGlobal(), nullptr);
+    EXPECT_DOUBLE_EQ(kernel.simulationTime(), time);
+    trigger(w.newDatasetAction);
 }
 
 // The run options of the start-up page reach the solver through the run: a run hands over the
