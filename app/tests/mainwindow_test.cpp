@@ -2683,9 +2683,9 @@ TEST(Datasets, AFileThatIsNoDatasetIsReportedOnceAndKeepsTheOpenDatasetAndItsNam
         dialogs().clear();
         openDataset(bad);
         ASSERT_EQ(dialogs().asked().size(), 1u) << dialogs().transcript().toStdString();
-        // The message names the file, then what the reader found.
-        EXPECT_TRUE(dialogs().asked().front().text.startsWith(QStringLiteral("Error reading config file: ") + bad +
-                                                              QStringLiteral("\nFraxo V1.0 File: ")))
+        // The message tells what the reader found.
+        EXPECT_TRUE(dialogs().asked().front().text.startsWith(
+            QStringLiteral("Error reading config file: Fraxo V1.0 File: Parse error at line ")))
             << dialogs().transcript().toStdString();
         EXPECT_EQ(currentDatasetPath, radial);
         EXPECT_EQ(window().windowTitle(), title);
@@ -2702,6 +2702,23 @@ TEST(Datasets, AFileThatIsNoDatasetIsReportedOnceAndKeepsTheOpenDatasetAndItsNam
         ASSERT_FALSE(voduzavavedur::loadDataFile(radial, nullptr, &saved, batch, nullptr).failed());
         EXPECT_EQ(saved.boreholes.size(), 1u);
     }
+    // A word where a number belongs: each of the reader's messages names the file and its line,
+    // one a line, and the file is named nowhere else.
+    const QString broken = dir.filePath(QStringLiteral("broken_number.xml"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(FRAXO_KERNEL_TEST_DATA "/broken_number.xml"), broken));
+    dialogs().clear();
+    openDataset(broken);
+    ASSERT_EQ(dialogs().asked().size(), 1u) << dialogs().transcript().toStdString();
+    EXPECT_EQ(dialogs().asked().front().title, QStringLiteral("Error"));
+    const QString text = dialogs().asked().front().text;
+    EXPECT_TRUE(text.startsWith(
+        QStringLiteral("Error reading config file: File '%1', line 9: item 'density' holds '2,650', which is not a "
+                       "number.\nFile '%1', line 37: item 'seed value' holds '12 345', which is not a whole "
+                       "number.\n")
+            .arg(broken)))
+        << text.toStdString();
+    EXPECT_EQ(text.count(broken), 2) << text.toStdString();
+    EXPECT_EQ(currentDatasetPath, radial);
 }
 
 // Save as writes the dataset the window holds: each shipped example, opened in the window and
