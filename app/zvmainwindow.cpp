@@ -1172,7 +1172,7 @@ void ZvMainWindow::connectModelManager(ModelManager* m) {
 }
 
 void ZvMainWindow::onUpdateResolutionSpecPage() {
-    for (const char* name : {"resolutionSpecTab", "depletionTab"})
+    for (const char* name : {"resolutionTab", "depletionTab"})
         if (auto* tab = setupPage_ != nullptr ? setupPage_->findChild<FeatureTab*>(QLatin1String(name)) : nullptr)
             tab->refresh();
 }

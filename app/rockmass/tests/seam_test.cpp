@@ -130,7 +130,7 @@ TEST(SeamTable, ListsEverySeamKindUnderTheHeadersOfTheUnitSystem) {
     Page p(f.model);
     QTabWidget* features = p.page.form().tabWidgetFeatures;
     EXPECT_EQ(features->tabText(features->indexOf(p.tab)), QStringLiteral("Seam"));
-    EXPECT_EQ(p.view()->objectName(), QStringLiteral("seamTableView"));
+    EXPECT_EQ(p.view()->objectName(), QStringLiteral("featSeamTableView"));
     EXPECT_EQ(setuptest::headerTexts(p.view()), QStringList({"Material", "Type-Shape", "East(m)", "North(m)", "Up(m)", "Dip",
                                                              "Dip Dir", "Thickness(m)"}));
     ASSERT_EQ(p.view()->model()->rowCount(), 4);
