@@ -2302,6 +2302,21 @@ QByteArray textItem(const char* name, const char* text) {
     return QByteArray("<item name=\"") + name + "\" type=\"string\">" + text + "</item>";
 }
 
+// Every listing of the post-processing run, as the items of a page or a batch step; the
+// cluster listings, which are made of cluster histories, only with clusters.
+QByteArray everyListing(bool clusters = true) {
+    QByteArray listings;
+    for (const char* output : {"output microcracks", "output microseismicity events",
+                               "output joint normal displacement", "output histories", "output matrix",
+                               "output fluid elements"})
+        listings += QByteArray("<item name=\"") + output + "\" type=\"bool\">yes</item>";
+    if (clusters)
+        for (const char* output : {"output cluster fracture area", "output stage fracture area",
+                                   "output cluster pressure", "output cluster injection rate"})
+            listings += QByteArray("<item name=\"") + output + "\" type=\"bool\">yes</item>";
+    return listings + textItem("output fluid elements file name", "fe.csv");
+}
+
 // The stage example pumped harder for a third of its time (a ramp to 50 l/s over 1 ms, 3 ms at
 // 50 l/s, 1 ms shut in; Carter leak-off on), so that its three fractures grow at once, with a
 // history of every kind the processes keep shares of (the network's totals, the sheared
@@ -2377,7 +2392,7 @@ QByteArray stageWithEveryHistoryAndListing() {
 
 // The calibration press of a 1 m granite block, its platen moving down at 2 m/s for 4 ms (a
 // borehole's injection row without flow gives the run's length), with its force, its crack
-// count and the listings of the histories and the acoustic emissions.
+// count and every listing but those of its clusters on, though the model has no fluid network.
 QByteArray pressWithEveryListing() {
     QByteArray bytes = readFile(QStringLiteral(FRAXO_CONS_TEST_DATA "/uniaxialpress.xml"));
     bytes = withItem(bytes, "calibration velocity", "-0.05", "-2");
@@ -2398,9 +2413,8 @@ QByteArray pressWithEveryListing() {
         "<item name=\"final injection rate\">0</item>"
         "<item name=\"Fluid Type\" type=\"list\" table=\"fluid\">Water</item>"
         "<item name=\"stage name\" type=\"string\">Stage 1</item></group></group></group></properties></page>"
-        "<page name=\"parametric study output\"><properties>"
-        "<item name=\"output histories\" type=\"bool\">yes</item>"
-        "<item name=\"output microseismicity events\" type=\"bool\">yes</item></properties></page>";
+        "<page name=\"parametric study output\"><properties>" +
+        everyListing(false) + "</properties></page>";
     EXPECT_TRUE(bytes.contains("</model>"));
     return bytes.replace("</model>", pages + "</model>");
 }
@@ -2471,6 +2485,41 @@ std::string firstDifference(const QByteArray& a, const QByteArray& b) {
     return text.isEmpty() ? std::string("nowhere") : text.toStdString();
 }
 
+// A calibration test has no fluid network.  With every listing asked for, the run lists its
+// microcracks without fluid values (no aperture, no conductivity, no cluster), its matrix, its
+// histories and events, says once that the listings of the fluid joints are not written,
+// writes none of them and ends with status 0.
+TEST_F(ConsoleTest, ADryModelListsItsMicrocracksAndSkipsTheListingsOfFluidJoints) {
+    const QString file = dataset(pressWithEveryListing(), "press.xml");
+    const Outcome o = runConsole({"-in", file, "-procs", "1"});
+    EXPECT_EQ(o.status, 0) << o.out.toStdString() << o.err.toStdString();
+    EXPECT_EQ(o.out.count("--- The model has no fluid network: its joint normal displacement and fluid element "
+                          "listings are not written"),
+              1)
+        << o.out.toStdString();
+    EXPECT_FALSE(o.out.contains("Unable to find 'Fluid Joint Container'")) << o.out.toStdString();
+    EXPECT_FALSE(o.err.contains("Unable to find 'Fluid Joint Container'")) << o.err.toStdString();
+    const QStringList written = QDir(path("post_process")).entryList(QDir::Files, QDir::Name);
+    for (const char* suffix : {"_mc.csv", "_matrix.csv", "_history.csv", "_mseis.csv"})
+        EXPECT_EQ(written.filter(QLatin1String(suffix)).size(), 1) << suffix << ": " << written.join(' ').toStdString();
+    EXPECT_TRUE(written.filter("JointNormDisp").isEmpty()) << written.join(' ').toStdString();
+    EXPECT_FALSE(written.contains("fe.csv")) << written.join(' ').toStdString();
+    const QStringList listings = written.filter("_mc.csv");
+    ASSERT_EQ(listings.size(), 1);
+    const QStringList rows = linesOf(path("post_process") + "/" + listings.front()).filter(QRegularExpression("\\S"));
+    ASSERT_GT(rows.size(), 2) << "the press breaks springs";
+    for (const QString& row : rows.mid(1)) {
+        const QStringList fields = csvFields(row);
+        ASSERT_EQ(fields.size(), 17) << row.toStdString();
+        // Pressure, temperature, proppant, aperture, capped aperture, conductivity; the break
+        // time is the crack's own.
+        for (int i = 8; i <= 13; ++i) EXPECT_EQ(fields[i].trimmed(), "0") << i << ": " << row.toStdString();
+        EXPECT_GT(fields[14].toDouble(), 0.0) << row.toStdString();
+        EXPECT_EQ(fields[15].trimmed(), "No") << row.toStdString();
+        EXPECT_EQ(fields[16].trimmed(), "None") << row.toStdString();
+    }
+}
+
 // A distributed run counts every spring and node once in every summed history, so that on 1
 // to 4 processes, with boxes of other shapes, the runs write the files of the one-process run
 // byte for byte: the results dataset, the history listing and the cluster listings made of it
@@ -2485,7 +2534,8 @@ std::string firstDifference(const QByteArray& a, const QByteArray& b) {
 // nodes of the press lie in several boxes.  The face of 1 x 1 x 2 boxes runs along the well
 // through every fracture, whose cracks join their clusters across it: once a cluster's link
 // reached a crack on the other side of the face a step later than on one process, so that its
-// joints started to leak off later.
+// joints started to leak off later.  The press has no fluid network: its microcracks are
+// listed without fluid values on every process count, and its fluid-joint listings skipped.
 TEST_F(ConsoleMpiTest, DistributedRunsWriteEveryHistoryAndListingOfTheOneProcessRun) {
     const struct {
         const char* name;
