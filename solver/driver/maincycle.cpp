@@ -600,6 +600,9 @@ double Global::runFullFlowStep(double referenceStep, bool mechanical) {
                                                   : AfterFlowPasses::ClearSums);
     const SpringStateHold hold(net);
     values_.averageViscosity = net.averageViscosity();
+    values_.viscosityFromPass = true;
+    values_.viscositySum = net.viscositySum();
+    values_.viscosityPipeCount = net.viscosityPipeCount();
     if (exchange) {
         facade->mpiCommunicateFJ(1002);
         if (newTimeStep)

@@ -214,6 +214,18 @@ void FJoint::addPipe(Pipe* pipe) {
 
 Pipe::Pipe(int pipeId) : id(pipeId) {}
 
+const FJoint* Pipe::lowerEnd() const {
+    const kavoro::DVect& p = joint1->position;
+    const kavoro::DVect& q = joint2->position;
+    const bool second = q.x() != p.x() ? q.x() < p.x() : q.y() != p.y() ? q.y() < p.y() : q.z() < p.z();
+    return second ? joint2 : joint1;
+}
+
+void Pipe::takeMembership(int membership, const IMPIDomain& domain) {
+    ghost = membership != 1 && membership != 2;
+    countedElsewhere = membership == 2 && domain.isIn(lowerEnd(), nullptr, nullptr) != 1;
+}
+
 void* Pipe::operator new(std::size_t size) { return pipeMemory.alloc(size); }
 
 void Pipe::operator delete(void* p, std::size_t size) noexcept { pipeMemory.free(p, size); }

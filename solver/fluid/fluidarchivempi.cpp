@@ -519,7 +519,7 @@ void FluidNetworkArchive::restoreDecomposed(FluidJoint& n, Archive& ar, QHash<st
         qint64 boundary = 0;
         for (Pipe* pipe : n.pipes_) {
             const int membership = domain.isIn(pipe, nullptr, nullptr);
-            pipe->ghost = membership != 1 && membership != 2;
+            pipe->takeMembership(membership, domain);
             pipe->joint1Id = pipe->joint1->id;
             pipe->joint2Id = pipe->joint2->id;
             if (membership == 2) ++boundary;

@@ -221,7 +221,7 @@ void FJointCommGhost::checkBoundaryPipe(Pipe* pipe) {
     const int code = domain_->isIn(pipe, &ranks, nullptr);
     // Only pipes with an end in this box are computed here; a pipe between two ghosts would
     // count its flow on a second process.
-    pipe->ghost = code != 1 && code != 2;
+    pipe->takeMembership(code, *domain_);
     if (code != 2) return;
     if (ranks.size() != 1)
         throw kavoro::Exception(

@@ -2608,6 +2608,113 @@ TEST_F(ConsoleMpiTest, DistributedRunsWriteEveryHistoryAndListingOfTheOneProcess
     }
 }
 
+// ---- Every history and listing on boxes of every shape ----
+
+// Runs on boxes of every shape: cut across the well between the clusters (3 x 1 x 1), along the
+// well through every cluster (1 x 1 x 2), and so that two and three box faces meet on the well
+// (1 x 2 x 2 and 2 x 2 x 2).  They start many processes and run with their own CTest entry.
+class ConsoleMpiBoxesTest : public ConsoleTest {};
+
+int processesOf(const QStringList& division) {
+    int processes = 1;
+    for (const QString& count : division) processes *= count.toInt();
+    return processes;
+}
+
+QByteArray referencePoint(const char* east, const char* north, const char* up) {
+    return QByteArray("<item name=\"reference point east\">") + east + "</item><item name=\"reference point north\">" +
+           north + "</item><item name=\"reference point up\">" + up + "</item>";
+}
+
+// The files of a run in folder as writtenFiles gives them, without what tells the wall clock:
+// the start and end times of the run in the results dataset and the columns of the fluid and
+// mechanical cycle times in the history listing.
+std::map<QString, QByteArray> comparableFiles(const QString& folder, const QString& dataset) {
+    std::map<QString, QByteArray> files = writtenFiles(folder, dataset);
+    const QRegularExpression clock(QStringLiteral("<item name=\"(start|end) time\" type=\"string\">[^<]*</item>"));
+    for (auto& [name, bytes] : files) {
+        if (name.endsWith(QLatin1String(".xml"))) {
+            bytes = QString::fromUtf8(bytes).replace(clock, QStringLiteral("<item name=\"\\1 time\"/>")).toUtf8();
+        } else if (name.endsWith(QLatin1String("_history.csv"))) {
+            QStringList lines = QString::fromUtf8(bytes).split('\n');
+            const QStringList titles = csvFields(lines.value(0));
+            std::vector<qsizetype> clocks;
+            for (qsizetype i = 0; i < titles.size(); ++i)
+                if (titles[i].contains(QLatin1String("cycle time -"))) clocks.push_back(i);
+            for (qsizetype l = 1; l < lines.size(); ++l) {
+                if (lines[l].isEmpty()) continue;
+                QStringList fields = csvFields(lines[l]);
+                for (const qsizetype i : clocks)
+                    if (i < fields.size()) fields[i].clear();
+                lines[l] = fields.join(',');
+            }
+            bytes = lines.join('\n').toUtf8();
+        }
+    }
+    return files;
+}
+
+// Each file of one in many, byte for byte; the files only many has, against the same files of
+// the first distributed run (firstOnly).
+void expectTheFilesOf(const std::map<QString, QByteArray>& one, const std::map<QString, QByteArray>& many,
+                      std::map<QString, QByteArray>& firstOnly) {
+    QStringList oneNames, manyNames;
+    for (const auto& entry : one) oneNames << entry.first;
+    for (const auto& [name, bytes] : many)
+        if (one.count(name) != 0) manyNames << name;
+    EXPECT_EQ(manyNames.join(' ').toStdString(), oneNames.join(' ').toStdString());
+    for (const auto& [name, bytes] : one) {
+        const auto it = many.find(name);
+        if (it != many.end()) {
+            EXPECT_TRUE(it->second == bytes) << name.toStdString() << " differs in" << firstDifference(bytes, it->second);
+        }
+    }
+    for (const auto& [name, bytes] : many) {
+        if (one.count(name) != 0) continue;
+        if (firstOnly.count(name) == 0) firstOnly[name] = bytes;
+        EXPECT_TRUE(firstOnly[name] == bytes) << name.toStdString() << " differs in" << firstDifference(firstOnly[name], bytes);
+    }
+}
+
+// The radial example pumped for 4 ms with histories at its injection point (-1.5, 0, -1.5)
+// and 5 cm off it: the point where every box of 1 x 2 x 2 boxes meets and four of 2 x 2 x 2
+// boxes, in the first box of 3 x 1 x 1 boxes none of its pipes.  A distributed run writes the
+// files of the one-process run: the average viscosity is that of every pipe of the network,
+// not process 0's own (which read 0 on 3 x 1 x 1 boxes), the flow rate that of the pipe one
+// process follows (a process that held the pipe's ends in its margin only used to take it,
+// and read 0), and a pressure history whose spring carries no fluid joint moves, in the
+// listing's title and in the results dataset, to the joint one process moves it to.
+TEST_F(ConsoleMpiBoxesTest, HistoriesAtThePointWhereBoxesMeetReadTheValuesOfOneProcess) {
+    QByteArray bytes = withItem(radialExample(), "finish time", "0.01", "0.004");
+    QByteArray histories = "<group name=\"history\" prototype=\"yes\"/>";
+    int n = 0;
+    for (const QByteArray& place : {referencePoint("-1.5", "0", "-1.5"), referencePoint("-1.5", "0.05", "-1.5")})
+        for (const char* type : {"flow rate", "fluid pressure", "aperture", "average viscosity"})
+            histories += historyRequest(++n, type, place);
+    bytes = radialWithPage(bytes, "histories", histories);
+    const QByteArray microcracksOnly = "<item name=\"output microcracks\" type=\"bool\">yes</item>";
+    ASSERT_TRUE(bytes.contains(microcracksOnly));
+    bytes.replace(microcracksOnly, microcracksOnly + "<item name=\"output histories\" type=\"bool\">yes</item>");
+    QTemporaryDir alone;
+    const Outcome o1 = runAlone(alone, "radial.xml", bytes);
+    ASSERT_EQ(o1.status, 0) << o1.out.toStdString() << o1.err.toStdString();
+    const std::map<QString, QByteArray> one = comparableFiles(alone.path(), "radial.xml");
+    EXPECT_GT(largestHistoryValue(one, QStringLiteral("Flow rate. name=(flow rate)Local at (-1.5,0,-1.5)")), 0.0);
+    EXPECT_GT(largestHistoryValue(one, QStringLiteral("Avg fluid viscosity")), 0.0);
+    std::map<QString, QByteArray> firstOnly;
+    for (const QStringList& division : {QStringList{"3", "1", "1"}, QStringList{"1", "2", "2"}, QStringList{"2", "2", "2"}}) {
+        SCOPED_TRACE(division.join(' ').toStdString());
+        QTemporaryDir shared;
+        ASSERT_TRUE(writeFile(shared.filePath("radial.xml"), bytes));
+        const Outcome o = runOnProcesses(
+            processesOf(division),
+            QStringList{"-in", shared.filePath("radial.xml"), "-procs", "1", "-hist", "100", "-doms"} + division, 600000);
+        ASSERT_TRUE(o.finished);
+        ASSERT_EQ(o.status, 0) << o.out.toStdString() << o.err.toStdString();
+        expectTheFilesOf(one, comparableFiles(shared.path(), "radial.xml"), firstOnly);
+    }
+}
+
 // Runs the program on processes MPI processes, each started by a shell that adds a line
 // "process exit status <n>" to the error output when its process ends and then ends well
 // itself, so that the launcher lets every process end rather than stopping the others at the
