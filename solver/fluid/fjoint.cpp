@@ -186,11 +186,14 @@ std::vector<int> FJoint::getConnectedIds() const {
 void FJoint::setCluster(ICluster* c) {
     if (c != nullptr && cluster == nullptr && spring != nullptr) {
         // The joint's crack adds its cross-section to the cluster's pending area increment,
-        // counted by the rank that owns the joint; the next fold or exchange moves it in.
+        // counted by the rank that owns the joint; the next fold or exchange moves it in.  A
+        // process that sets up its own box as a model of its own also holds joints of its
+        // neighbours' boxes, which those count.
         const Global* global = Global::instance;
         const Lattice* lattice = global != nullptr ? global->lattice() : nullptr;
         const LatticeInterface* facade = LatticeInterface::me_;
-        const IMPIDomain* domain = facade != nullptr && facade->mpiOn() ? facade->MPIDomain() : nullptr;
+        const IMPIDomain* domain =
+            facade != nullptr && facade->mpiOn() ? facade->MPIDomain() : LatticeInterface::ownBoxSetUpDomain();
         if (lattice != nullptr && (domain == nullptr || domain->isIn(this, nullptr, nullptr) == 1)) {
             const NodeArray& nodes = lattice->getNodes();
             const double d = global->getResolution() * 0.5 *

@@ -510,6 +510,7 @@ void FJointCommGhost::communicatePressure(const FJointList& joints, const std::v
                 record.injectionRate = j.injectionRate;
                 record.owedVolume = j.owedVolume;
                 record.saturation = j.saturation;
+                record.springPorePressure = j.spring != nullptr ? j.spring->porePressure() : j.pressure;
                 send[e.counter] = record;
             }
         });
@@ -522,7 +523,7 @@ void FJointCommGhost::communicatePressure(const FJointList& joints, const std::v
         FJoint& ghost = *e.pointer;
         ghost.pressure = record.pressure;
         ghost.aperture = record.aperture;
-        if (ghost.spring != nullptr) ghost.spring->setPorePressure(record.pressure);
+        if (ghost.spring != nullptr) ghost.spring->setPorePressure(record.springPorePressure);
         ghost.proppantConcentration = record.proppantConcentration;
         ghost.injectionRate = record.injectionRate;
         ghost.owedVolume = record.owedVolume;

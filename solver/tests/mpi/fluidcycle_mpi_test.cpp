@@ -314,10 +314,15 @@ TEST_F(FluidCycle, JointsAtSpringsAcrossTheFaceTravelFromTheirOwner) {
     EXPECT_EQ(joints[2]->ghost, rank == 0);
     EXPECT_EQ(joints[2]->remote, rank == 0);
 
+    // The owner's spring still holds the pore pressure it last took from the joint, which
+    // lags behind the joint's new pressure: the copy of the spring on the other side takes
+    // that, as both step the spring alike.
     joints[mine]->pressure = 1e6 * (mine + 1);
+    across[mine]->setPorePressure(0.5e6 * (mine + 1));
     comm.communicatePressure(joints, {});
     EXPECT_EQ(joints[theirs]->pressure, 1e6 * (theirs + 1));
-    EXPECT_EQ(across[theirs]->porePressure(), 1e6 * (theirs + 1)) << "the ghost's spring carries its pressure";
+    EXPECT_EQ(across[theirs]->porePressure(), 0.5e6 * (theirs + 1))
+        << "the ghost's spring carries the pore pressure of its owner's copy";
     for (FJoint* j : joints) delete j;
 }
 

@@ -2317,6 +2317,37 @@ QByteArray everyListing(bool clusters = true) {
     return listings + textItem("output fluid elements file name", "fe.csv");
 }
 
+// The stage example with Carter leak-off, pumped harder: a ramp to 50 l/s over 1 ms, 50 l/s
+// until plateauEnd, then shut in until shutInEnd.
+QByteArray stagePumpedHard(const char* plateauEnd, const char* shutInEnd) {
+    QByteArray bytes = readFile(QStringLiteral(FRAXO_EXAMPLES_DIR "/horizontal-well-stage/stage.xml"));
+    const struct {
+        QByteArray from, to;
+    } changes[] = {
+        {"<item name=\"finish time\">0.002</item>\n              <item name=\"initial injection rate\">0</item>\n"
+         "              <item name=\"final injection rate\">0.018</item>",
+         "<item name=\"finish time\">0.001</item><item name=\"initial injection rate\">0</item>"
+         "<item name=\"final injection rate\">0.05</item>"},
+        {"<item name=\"start time\">0.002</item>\n              <item name=\"finish time\">0.012</item>\n"
+         "              <item name=\"initial injection rate\">0.018</item>\n"
+         "              <item name=\"final injection rate\">0.018</item>",
+         QByteArray("<item name=\"start time\">0.001</item><item name=\"finish time\">") + plateauEnd +
+             "</item><item name=\"initial injection rate\">0.05</item><item name=\"final injection rate\">0.05</item>"},
+        {"<item name=\"start time\">0.012</item>\n              <item name=\"finish time\">0.015</item>",
+         QByteArray("<item name=\"start time\">") + plateauEnd + "</item><item name=\"finish time\">" + shutInEnd +
+             "</item>"},
+        {"<item name=\"bulk modulus\">2.2E+9</item>",
+         "<item name=\"bulk modulus\">2.2E+9</item><item name=\"carter leak-off coefficient\">1e-4</item>"},
+        {"<page name=\"Solution\">\n      <properties>",
+         "<page name=\"Solution\">\n      <properties><item name=\"carter leak-off option\" type=\"bool\">yes</item>"},
+    };
+    for (const auto& [from, to] : changes) {
+        EXPECT_EQ(bytes.count(from), 1) << from.toStdString();
+        bytes.replace(from, to);
+    }
+    return bytes;
+}
+
 // The stage example pumped harder for a third of its time (a ramp to 50 l/s over 1 ms, 3 ms at
 // 50 l/s, 1 ms shut in; Carter leak-off on), so that its three fractures grow at once, with a
 // history of every kind the processes keep shares of (the network's totals, the sheared
@@ -2325,31 +2356,7 @@ QByteArray everyListing(bool clusters = true) {
 // leak-off and volumes) beside cluster values (the pressure drops that the stage logic sets)
 // and point values, and every listing of the post-processing run.
 QByteArray stageWithEveryHistoryAndListing() {
-    QByteArray bytes = readFile(QStringLiteral(FRAXO_EXAMPLES_DIR "/horizontal-well-stage/stage.xml"));
-    const struct {
-        const char* from;
-        const char* to;
-    } schedule[] = {
-        {"<item name=\"finish time\">0.002</item>\n              <item name=\"initial injection rate\">0</item>\n"
-         "              <item name=\"final injection rate\">0.018</item>",
-         "<item name=\"finish time\">0.001</item><item name=\"initial injection rate\">0</item>"
-         "<item name=\"final injection rate\">0.05</item>"},
-        {"<item name=\"start time\">0.002</item>\n              <item name=\"finish time\">0.012</item>\n"
-         "              <item name=\"initial injection rate\">0.018</item>\n"
-         "              <item name=\"final injection rate\">0.018</item>",
-         "<item name=\"start time\">0.001</item><item name=\"finish time\">0.004</item>"
-         "<item name=\"initial injection rate\">0.05</item><item name=\"final injection rate\">0.05</item>"},
-        {"<item name=\"start time\">0.012</item>\n              <item name=\"finish time\">0.015</item>",
-         "<item name=\"start time\">0.004</item><item name=\"finish time\">0.005</item>"},
-        {"<item name=\"bulk modulus\">2.2E+9</item>",
-         "<item name=\"bulk modulus\">2.2E+9</item><item name=\"carter leak-off coefficient\">1e-4</item>"},
-        {"<page name=\"Solution\">\n      <properties>",
-         "<page name=\"Solution\">\n      <properties><item name=\"carter leak-off option\" type=\"bool\">yes</item>"},
-    };
-    for (const auto& [from, to] : schedule) {
-        EXPECT_TRUE(bytes.contains(from)) << from;
-        bytes.replace(from, to);
-    }
+    QByteArray bytes = stagePumpedHard("0.004", "0.005");
     QByteArray histories = "<group name=\"history\" prototype=\"yes\"/>";
     int n = 0;
     for (const char* type : {"total inflow", "total outflow", "total volume", "sheared volume", "cracks"})
@@ -2615,15 +2622,93 @@ TEST_F(ConsoleMpiTest, DistributedRunsWriteEveryHistoryAndListingOfTheOneProcess
 // (1 x 2 x 2 and 2 x 2 x 2).  They start many processes and run with their own CTest entry.
 class ConsoleMpiBoxesTest : public ConsoleTest {};
 
+const std::vector<QStringList> kBoxShapes = {{"3", "1", "1"}, {"1", "1", "2"}, {"1", "2", "2"}, {"2", "2", "2"}};
+
 int processesOf(const QStringList& division) {
     int processes = 1;
     for (const QString& count : division) processes *= count.toInt();
     return processes;
 }
 
+// The history types the dataset reader knows, by the names a data file gives them, apart from
+// those of a place, a cluster and a stage (below).
+const char* const kModelHistoryTypes[] = {
+    "total inflow",         "total outflow",        "total volume",          "sheared volume",
+    "Calibration force",    "cracks",               "average viscosity",     "fluid time step",
+    "fluid sub-step count", "fluid cycle time",     "mechanical cycle time", "stimulated area tension",
+    "stimulated area shear", "stimulated area return"};
+const char* const kNodeHistoryTypes[] = {"x-velocity",     "y-velocity",     "z-velocity",
+                                         "x-displacement", "y-displacement", "z-displacement",
+                                         "total x-disp",   "total y-disp",   "total z-disp"};
+const char* const kPointHistoryTypes[] = {"fluid pressure", "aperture", "flow rate", "matrix pore pressure",
+                                          "temperature"};
+const char* const kClusterHistoryTypes[] = {
+    "cluster pressure",      "cluster pressure drop",          "cluster flow rate", "cluster volume",
+    "cluster volume change", "cluster average fluid velocity", "cluster total carter leak-off",
+    "fracture area",         "microcrack area",                "cluster placed proppant"};
+const char* const kStageHistoryTypes[] = {"stage unbalanced volume",     "stage volume change",
+                                          "stage relative unbalanced volume", "stage total carter leak-off",
+                                          "stage volume",                "stage injected volume",
+                                          "stage injected proppant",     "stage placed proppant"};
+
 QByteArray referencePoint(const char* east, const char* north, const char* up) {
     return QByteArray("<item name=\"reference point east\">") + east + "</item><item name=\"reference point north\">" +
            north + "</item><item name=\"reference point up\">" + up + "</item>";
+}
+
+// The stage example made small enough for many runs: 20 cm spacing and a fracture toughness a
+// fifth of the example's, so that its fractures grow within milliseconds, pumped at 50 l/s
+// after a ramp of 1 ms until plateauEnd and shut in until shutInEnd, with Carter leak-off.  It
+// holds a history of every type the dataset reader knows: at the nodes near the middle
+// cluster, at the middle cluster (-3, 0, -1.5), where three box faces meet on 2 x 2 x 2 boxes,
+// at the first cluster (-1.5, 0, -1.5), where two meet on 1 x 2 x 2 boxes, and on the face
+// x = -2 of 3 x 1 x 1 boxes; at each cluster and at the stage.  Every listing is on.
+QByteArray smallStageWithEveryHistory(const char* plateauEnd, const char* shutInEnd) {
+    QByteArray bytes = stagePumpedHard(plateauEnd, shutInEnd);
+    bytes = withItem(bytes, "model resolution (cm)", "15", "20");
+    bytes = withItem(bytes, "fracture toughness", "8.0E+5", "1.5E+5");
+    const QByteArray microcracksOnly = "<item name=\"output microcracks\" type=\"bool\">yes</item>";
+    EXPECT_TRUE(bytes.contains(microcracksOnly));
+    bytes.replace(microcracksOnly, everyListing());
+    QByteArray histories = "<group name=\"history\" prototype=\"yes\"/>";
+    int n = 0;
+    for (const char* type : kModelHistoryTypes) histories += historyRequest(++n, type);
+    for (const char* type : kNodeHistoryTypes) histories += historyRequest(++n, type, referencePoint("-3", "0.5", "-1"));
+    for (const QByteArray& place : {referencePoint("-3", "0", "-1.5"), referencePoint("-1.5", "0", "-1.5"),
+                                    referencePoint("-2", "0", "-1.5")})
+        for (const char* type : kPointHistoryTypes) histories += historyRequest(++n, type, place);
+    for (const char* cluster : {"1-1-1", "1-1-2", "1-1-3"})
+        for (const char* type : kClusterHistoryTypes)
+            histories += historyRequest(++n, type, textItem("cluster index", cluster) + textItem("stage name", "Stage 1"));
+    for (const char* type : kStageHistoryTypes)
+        histories +=
+            historyRequest(++n, type, textItem("cluster index", "1-1-1") + textItem("stage name", "Lateral-Stage 1"));
+    return radialWithPage(bytes, "histories", histories);
+}
+
+// The same stage pumped by one batch step to the end of its schedule, which saves the model
+// state: under the simplified cluster logic with the approximate pressure gradient (at most
+// two mechanical steps a fluid step), or under the full logic.
+QByteArray inBatchStep(QByteArray bytes, const char* seconds, bool simplified) {
+    QByteArray items = "<item name=\"fluid flag\" type=\"bool\">yes</item>"
+                       "<item name=\"save state\" type=\"bool\">yes</item>" +
+                       everyListing();
+    if (simplified) {
+        items += "<item name=\"simplified toughness dominated regime flag\" type=\"bool\">yes</item>"
+                 "<item name=\"simplified toughness dominated regime approximate pressure gradient\" "
+                 "type=\"bool\">yes</item>";
+        const QByteArray solution = "<page name=\"Solution\">\n      <properties>";
+        EXPECT_TRUE(bytes.contains(solution));
+        bytes.replace(solution, solution + "<item name=\"simplified maximum number of mehanical steps\">2</item>");
+    }
+    const QRegularExpression noBatch(QStringLiteral("<page name=\"batch simulation\">\\s*<properties/>\\s*</page>"));
+    QString text = QString::fromUtf8(bytes);
+    EXPECT_TRUE(text.contains(noBatch));
+    text.replace(noBatch, QStringLiteral("<page name=\"batch simulation\"><properties>"
+                                         "<item name=\"saved files base name\" type=\"string\">stage</item>"
+                                         "<group name=\"batch\" prototype=\"yes\"/>%1</properties></page>")
+                              .arg(QString::fromUtf8(batchStep(1, simplified ? "simplified" : "full", seconds, items))));
+    return text.toUtf8();
 }
 
 // The files of a run in folder as writtenFiles gives them, without what tells the wall clock:
@@ -2673,6 +2758,57 @@ void expectTheFilesOf(const std::map<QString, QByteArray>& one, const std::map<Q
         if (one.count(name) != 0) continue;
         if (firstOnly.count(name) == 0) firstOnly[name] = bytes;
         EXPECT_TRUE(firstOnly[name] == bytes) << name.toStdString() << " differs in" << firstDifference(firstOnly[name], bytes);
+    }
+}
+
+// The small stage with a history of every type and every listing, pumped under the full and
+// under the simplified cluster logic, writes on boxes of every shape the files of the run in
+// one process, byte for byte but for the wall-clock times: the results dataset, the step's
+// dataset, the history listing and the cluster listings made of it, and the microcrack,
+// matrix, acoustic-emission, fluid-element and joint-displacement listings.  Cracks grow in
+// both runs.  Once a cluster's area counted each crack of its starter flaw on
+// every process that built the flaw, so that the clusters' mean fluid velocity of the simplified
+// logic read up to twice that of one process, and the pressures it carries from a cluster out
+// to its outer joints followed it; the simplified logic's balance, inner joints and leak-off
+// left the copies of the joints at a box face with the pressures before it, and counted the
+// volume change of such a joint on both processes.
+TEST_F(ConsoleMpiBoxesTest, TheStageUnderEitherClusterLogicWritesTheFilesOfOneProcessOnBoxesOfEveryShape) {
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } logics[] = {{"full", inBatchStep(smallStageWithEveryHistory("0.002", "0.0025"), "0.0025", false)},
+                  {"simplified", inBatchStep(smallStageWithEveryHistory("0.0035", "0.004"), "0.004", true)}};
+    for (const auto& logic : logics) {
+        SCOPED_TRACE(logic.name);
+        QTemporaryDir alone;
+        const Outcome o1 = runAlone(alone, "stage.xml", logic.bytes);
+        ASSERT_EQ(o1.status, 0) << o1.out.toStdString() << o1.err.toStdString();
+        const std::map<QString, QByteArray> one = comparableFiles(alone.path(), "stage.xml");
+        // Springs broke in the pumping (the listing lists them at its end), and the viscosity
+        // history is that of water.
+        const auto listing = std::find_if(one.begin(), one.end(),
+                                          [](const auto& entry) { return entry.first.endsWith("_mc.csv"); });
+        ASSERT_NE(listing, one.end());
+        EXPECT_GT(listing->second.count('\n'), 4) << "cracks grew";
+        EXPECT_NEAR(largestHistoryValue(one, QStringLiteral("Avg fluid viscosity")), 1e-3, 1e-12);
+        // The history that the simplified logic fills, or the one the pipes of the full logic do.
+        const QString grown = QByteArray(logic.name) == "simplified"
+                                  ? QStringLiteral("Cluster Lateral-Stage 1-1-3 average fluid velocity")
+                                  : QStringLiteral("Flow rate. name=(flow rate)Local at (-3,0,-1.5)");
+        EXPECT_GT(largestHistoryValue(one, grown), 0.0) << grown.toStdString();
+        std::map<QString, QByteArray> firstOnly;
+        for (const QStringList& division : kBoxShapes) {
+            SCOPED_TRACE(division.join(' ').toStdString());
+            QTemporaryDir shared;
+            ASSERT_TRUE(writeFile(shared.filePath("stage.xml"), logic.bytes));
+            const Outcome o = runOnProcesses(
+                processesOf(division),
+                QStringList{"-in", shared.filePath("stage.xml"), "-procs", "1", "-hist", "100", "-doms"} + division,
+                900000);
+            ASSERT_TRUE(o.finished);
+            ASSERT_EQ(o.status, 0) << o.out.toStdString() << o.err.toStdString();
+            expectTheFilesOf(one, comparableFiles(shared.path(), "stage.xml"), firstOnly);
+        }
     }
 }
 
