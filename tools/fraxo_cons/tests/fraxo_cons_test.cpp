@@ -2851,6 +2851,43 @@ TEST_F(ConsoleMpiBoxesTest, HistoriesAtThePointWhereBoxesMeetReadTheValuesOfOneP
     }
 }
 
+// The small stage saved halfway by a batch step on one process and on two boxes that meet
+// along the well, and each state continued by one process: the continuations write the same
+// files, the fluid-element and joint-displacement listings in the same order (a state saved by
+// several processes used to hold its fluid joints in the order of their global ids, not in the
+// order one process made them).
+TEST_F(ConsoleMpiBoxesTest, AStateSavedOnBoxesIsContinuedByOneProcessAsTheStateOfOneProcess) {
+    QByteArray bytes = inBatchStep(smallStageWithEveryHistory("0.002", "0.0025"), "0.0015", false);
+    const auto saved = [&](const QTemporaryDir& dir, int processes) {
+        EXPECT_TRUE(writeFile(dir.filePath("stage.xml"), bytes));
+        const QStringList arguments{"-in", dir.filePath("stage.xml"), "-procs", "1", "-hist", "100", "-doms", "1", "1",
+                                    QString::number(processes)};
+        const Outcome o = processes == 1 ? runConsole(arguments.mid(0, 6)) : runOnProcesses(processes, arguments, 600000);
+        EXPECT_EQ(o.status, 0) << o.out.toStdString() << o.err.toStdString();
+        const QStringList steps = QDir(dir.path()).entryList({"stage_full_*_0.xml"}, QDir::Files);
+        EXPECT_EQ(steps.size(), 1) << QDir(dir.path()).entryList(QDir::Files).join(' ').toStdString();
+        return steps.value(0);
+    };
+    const auto continued = [&](const QTemporaryDir& from, const QString& step, const QTemporaryDir& dir) {
+        const QString state = QString(step).replace(".xml", ".sav");
+        EXPECT_TRUE(QFile::copy(from.filePath(step), dir.filePath(step)));
+        EXPECT_TRUE(QFile::copy(from.filePath(state), dir.filePath(state)));
+        const Outcome o = runConsole({"-in", dir.filePath(step), "-procs", "1", "-hist", "100"});
+        EXPECT_EQ(o.status, 0) << o.out.toStdString() << o.err.toStdString();
+        EXPECT_EQ(o.out.count("--- Model state restored from '" + dir.filePath(state) + "'"), 1) << o.out.toStdString();
+        return comparableFiles(dir.path(), step);
+    };
+    QTemporaryDir alone, shared, fromAlone, fromShared;
+    const QString step = saved(alone, 1);
+    ASSERT_FALSE(step.isEmpty());
+    ASSERT_EQ(saved(shared, 2), step);
+    const std::map<QString, QByteArray> one = continued(alone, step, fromAlone);
+    ASSERT_GT(one.count("post_process/fe.csv"), 0u);
+    ASSERT_GT(one.at("post_process/fe.csv").count('\n'), 20);
+    std::map<QString, QByteArray> firstOnly;
+    expectTheFilesOf(one, continued(shared, step, fromShared), firstOnly);
+}
+
 // Runs the program on processes MPI processes, each started by a shell that adds a line
 // "process exit status <n>" to the error output when its process ends and then ends well
 // itself, so that the launcher lets every process end rather than stopping the others at the
