@@ -148,6 +148,7 @@ void Lattice::forceDisplacement(Global& global, bool fluidCoupled, bool simplifi
 
     stepFlags_ = StepFlags{fluidCoupled, simplifiedFluidLogic, thermalStrainOn};
     jointKernelSettings_.refresh(&global, fluidNetwork_);
+    jointKernelSettings_.tallyNodeEnd = ownNodeEnd();
     jointKernelSettings_.feedBrokenSpringEvents = global.microseismicityActive() && anyOpenBrokenSpringEvent();
     eventsMerged_ = false;
 
