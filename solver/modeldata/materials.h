@@ -47,8 +47,8 @@ struct RockProperty {
     double ucsSpatialStdDev = 0.0;                 // MPa [psi]
     double tensileStrengthSpatialStdDev = 0.0;     // Pa [psi]
     QString spatialVariabilityDistribution = QStringLiteral("gauss");
-    double carterLeakOffCoefficient = 0.0;         // m/s^0.5, never converted
-    double carterSpurtLossCoefficient = 0.0;       // m, never converted
+    double carterLeakOffCoefficient = 0.0;         // m/s^0.5 [ft/s^0.5]
+    double carterSpurtLossCoefficient = 0.0;       // m [ft]
 };
 
 struct FluidProperty {
