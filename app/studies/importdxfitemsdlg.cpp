@@ -114,10 +114,12 @@ void ImportDXFItemsDlg::on_okBt_clicked() {
     const double cosine = std::cos(angle);
     const kavoro::DVect shift(ui_->refEastDsb->value(), ui_->refNorthDsb->value(), ui_->refUpDsb->value());
     const bool global = ui_->jointGlobalCordinateCkb->isChecked();
-    // Clockwise about the vertical, then shifted; written back into the file's faces.
-    const auto place = [&](kavoro::DVect& p) {
+    // Clockwise about the vertical, then shifted.  The file's faces keep their own corners, so
+    // that a second Import of the same layers builds the same records again instead of turning
+    // and shifting them twice.
+    const auto place = [&](kavoro::DVect p) {
         voduzavavedur::Util::rotateZ(sine, cosine, p, true);
-        p += shift;
+        return p + shift;
     };
     QMap<QString, DXFLayer*> byName;
     for (DXFLayer* layer : dxfData_->layers) byName[layer->name.toUpper()] = layer;
@@ -174,15 +176,13 @@ void ImportDXFItemsDlg::on_okBt_clicked() {
             continue;
         }
         if (layer != nullptr) {
-            for (voduzavavedur::DXFQuad& q : layer->quads) {
-                for (kavoro::DVect* p : {&q.p1, &q.p2, &q.p3, &q.p4}) place(*p);
-                faces->addFace(q.p1, q.p2, q.p3);
-                faces->addFace(q.p3, q.p4, q.p1);
+            for (const voduzavavedur::DXFQuad& q : layer->quads) {
+                const kavoro::DVect p1 = place(q.p1), p2 = place(q.p2), p3 = place(q.p3), p4 = place(q.p4);
+                faces->addFace(p1, p2, p3);
+                faces->addFace(p3, p4, p1);
             }
-            for (voduzavavedur::DXFTriangle& t : layer->triangles) {
-                for (kavoro::DVect* p : {&t.p1, &t.p2, &t.p3}) place(*p);
-                faces->addFace(t.p1, t.p2, t.p3);
-            }
+            for (const voduzavavedur::DXFTriangle& t : layer->triangles)
+                faces->addFace(place(t.p1), place(t.p2), place(t.p3));
             for (const auto& line : layer->lines)
                 if (!line.isEmpty()) appendResult(QStringLiteral("\n\tNo support for polylines"));
         }

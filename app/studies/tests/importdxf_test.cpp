@@ -134,6 +134,30 @@ TEST_F(DxfImport, JointAndSeamLayersBecomeRecordsOfTheirFacesTurnedAndShifted) {
     EXPECT_TRUE(dlg->form().readBt->isEnabled());
 }
 
+TEST_F(DxfImport, ASecondImportOfTheSameLayersBuildsTheSameFaces) {
+    browseAndRead(write("layers.dxf", layered));
+    giveRole(0, QStringLiteral("Joint"), 0.002);
+    dlg->form().rotateDipDirectionDsb->setValue(90.0);
+    dlg->form().refEastDsb->setValue(10.0);
+    click(dlg->form().okBt);
+    click(dlg->form().okBt);
+    ASSERT_EQ(r.model.jointSets.size(), joints + 2);
+    const auto* first = dynamic_cast<const voduzavavedur::JointSetDXF*>(r.model.jointSets[joints]);
+    const auto* second = dynamic_cast<const voduzavavedur::JointSetDXF*>(r.model.jointSets[joints + 1]);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(first->faces.count(), second->faces.count());
+    for (std::size_t f = 0; f < first->faces.facets.size(); ++f) {
+        const auto& a = first->faces.facets[f];
+        const auto& b = second->faces.facets[f];
+        for (const auto& [p, q] : {std::pair{a.v1, b.v1}, std::pair{a.v2, b.v2}, std::pair{a.v3, b.v3}})
+            for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(p[k], q[k], 1e-12) << "face " << f << " axis " << k;
+    }
+    // Turned once and shifted once: (1, 0, 5) lies at (10, -1, 5).
+    EXPECT_NEAR(second->faces.facets.front().v1.x(), 10.0, 1e-12);
+    EXPECT_NEAR(second->faces.facets.front().v1.y(), -1.0, 1e-12);
+}
+
 // Every refusal: its message, and neither records nor offered layers.
 TEST_F(DxfImport, BadFilesAndMissingStepsAreRefusedAndImportNothing) {
     const struct {
