@@ -145,7 +145,10 @@ int ImportJointDlg::importRectangularJoints(QIODevice* file) {
     ui_->statusPb->setRange(0, expected);
     ui_->statusPb->setValue(0);
 
+    // The set takes its number when it is made, once the file passed its opening checks: a
+    // file refused later still uses up that number, and the next set takes the one after.
     auto set = std::make_unique<voduzavavedur::JointSetRect>();
+    set->itemId = ++model_->lastJointSetId;
     set->filename = fileName_;
     set->translationX = translation_[0];
     set->translationY = translation_[1];
@@ -179,8 +182,7 @@ int ImportJointDlg::importRectangularJoints(QIODevice* file) {
                   .arg(rows));
         return 0;
     }
-    // Read and checked: only now does the set take a number and join the model.
-    set->itemId = ++model_->lastJointSetId;
+    // Read and checked: only now does the set join the model.
     model_->jointSets.push_back(set.release());
     ui_->statusPb->setValue(rows);
     return rows;
@@ -203,6 +205,7 @@ int ImportJointDlg::importStatisticalJoints(QIODevice* file) {
     ui_->statusPb->setValue(0);
 
     auto set = std::make_unique<voduzavavedur::JointSetStat>();
+    set->itemId = ++model_->lastJointSetId;
     set->dipRotation = dipRotation_;
     set->dipDirectionRotation = dipDirectionRotation_;
     set->filename = fileName_;
@@ -261,7 +264,6 @@ int ImportJointDlg::importStatisticalJoints(QIODevice* file) {
                   .arg(joints));
         return 0;
     }
-    set->itemId = ++model_->lastJointSetId;
     model_->jointSets.push_back(set.release());
     ui_->statusPb->setValue(joints);
     return joints;

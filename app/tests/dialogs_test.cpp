@@ -2138,31 +2138,41 @@ TEST(JointTableImport, AMalformedTableImportsNothing) {
         QString file;
         const char* friction;
         QString message;
+        int numbersUsed;  // a set made before the file is refused uses up its number
     } cases[] = {
         {"a rectangular row of 12 fields", true, writeFixture(dir, "r12.txt", "h\n0 0 0 1 0 0 1 1 0 0 1 0\n"), "30",
-         "Error: File may be corrupted: Read 12 columns from file. Expecting 13 columns"},
+         "Error: File may be corrupted: Read 12 columns from file. Expecting 13 columns", 1},
         {"a rectangular file with a blank line", true, writeFixture(dir, "rblank.txt", ("h\n" + row13 + "\n" + row13).toUtf8()),
-         "30", "Error: The number of joints informed (3) does not match the number of joints read (2)"},
+         "30", "Error: The number of joints informed (3) does not match the number of joints read (2)", 1},
         {"a rectangular file of one line", true, writeFixture(dir, "rone.txt", "h\n"), "30",
-         "Error: The number of lines read from the file is 1. The file mist read at least 2 lines"},
+         "Error: The number of lines read from the file is 1. The file mist read at least 2 lines", 0},
         {"a statistical file of one line", false, writeFixture(dir, "sone.txt", "h\n"), "30",
-         "Error: File may be corrupted, expecting second line"},
+         "Error: File may be corrupted, expecting second line", 0},
         {"a count of zero", false, writeFixture(dir, "szero.txt", "h\n0\n"), "30",
-         "Error: The number of joints read from the file is zero"},
+         "Error: The number of joints read from the file is zero", 0},
         {"fewer rows than announced", false, writeFixture(dir, "sshort.txt", "h\n2\nJ1 1 0 0 0 0 0 1 0\n"), "30",
-         "Error: Line 4 has only 0 columns. Expecting at least 8 columns per line. File may be corrupted"},
+         "Error: Line 4 has only 0 columns. Expecting at least 8 columns per line. File may be corrupted", 1},
         {"a joint id of zero", false, writeFixture(dir, "sid.txt", "h\n1\nJ1 x 0 0 0 0 0 1 0\n"), "30",
-         "Error: ID of Joint 3 is invalid (zero). File may be corrupted"},
+         "Error: ID of Joint 3 is invalid (zero). File may be corrupted", 1},
         {"a negative count", false, writeFixture(dir, "sneg.txt", "h\n-2\n"), "30",
-         "Error: The number of joints informed (-2) does not match the number of joints read (0)"},
+         "Error: The number of joints informed (-2) does not match the number of joints read (0)", 1},
     };
+    int numbersUsed = 0;
     for (const auto& c : cases) {
         dialogs().clear();
         importJointTable(c.file, c.rectangular, c.friction);
         EXPECT_EQ(dialogs().transcript(), c.message + QStringLiteral("\nTask completed: Imported 0 joints")) << c.what;
         EXPECT_EQ(model.jointSets.size(), setsBefore) << c.what;
-        EXPECT_EQ(model.lastJointSetId, idBefore) << c.what;
+        numbersUsed += c.numbersUsed;
+        EXPECT_EQ(model.lastJointSetId, idBefore + numbersUsed) << c.what;
     }
+    // The next set imported takes the number after those the refused files used up.
+    dialogs().clear();
+    importJointTable(writeFixture(dir, "rgood.txt", ("h\n" + row13).toUtf8()), true);
+    ASSERT_EQ(model.jointSets.size(), setsBefore + 1);
+    EXPECT_EQ(model.jointSets.back()->itemId, idBefore + numbersUsed + 1);
+    delete model.jointSets.back();
+    model.jointSets.pop_back();
     // Checks before the file is read: no result message.
     const struct {
         const char* what;
