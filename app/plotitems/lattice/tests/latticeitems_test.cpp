@@ -6,6 +6,7 @@
 #include "latticetesting.h"
 #include "guitesting.h"
 #include "plotitemtesting.h"
+#include "widgetinput.h"
 
 #include "driver/iglobal.h"
 #include "framework/src/controlpanel.h"
@@ -633,8 +634,7 @@ TEST(JIntegralItem, EvaluatesOnRefreshOnly) {
     const double middle = lowX + 0.25 * (highX - lowX);
     j.range().setUpper(DVect(middle, 1e12, 1e12));
     ASSERT_TRUE(item->attribute(QStringLiteral("Radius(meters)"))->setValue(radius));
-    item->regenerate();
-    EXPECT_TRUE(j.records().empty()) << "a setting alone does not evaluate";
+    EXPECT_FALSE(item->needsRegeneration()) << "a setting alone does not evaluate";
     j.refreshPlot();
     item->regenerate();
     std::size_t expected = 0, candidates = 0;
@@ -959,6 +959,74 @@ TEST_F(LatticeItemPages, UnbreakableSpringsTravelThroughAPlotFile) {
     ASSERT_EQ(other->plotItems().size(), 1);
     plotitemtest::regenerate(*other->plotItems().first());
     EXPECT_EQ(other->plotItems().first()->displayItem().primitiveCount(), 0);
+}
+
+// A J-integral item opened from a plot file evaluates with the radius it was saved with as soon
+// as its page builds it, without "Refresh"; so does the item after a movie frame has the page
+// build every item again.
+TEST_F(LatticeItemPages, JIntegralEvaluatesWhenThePageBuildsIt) {
+    runModel(false, true);
+    auto* item = addAs<plotitems::PlotItemsJintegral>(QStringLiteral("jintegral"));
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(item->attribute(QStringLiteral("Radius(meters)"))->setValue(1.0));
+    item->refreshPlot();
+    plotitemtest::regenerate(*item);
+    const std::size_t marked = item->records().size();
+    ASSERT_GT(marked, 0u);
+    const QString file = QDir(dir.path()).filePath(QStringLiteral("jintegral.plt"));
+    ASSERT_TRUE(page->writePlotFile(file));
+
+    didodave::PlotPage* other = module->createPlotPage(0, QString(), false);
+    ASSERT_NE(other, nullptr);
+    ASSERT_TRUE(other->readPlotFile(file)) << fraxotest::dialogs().transcript().toStdString();
+    ASSERT_EQ(other->plotItems().size(), 1);
+    auto* read = dynamic_cast<plotitems::PlotItemsJintegral*>(other->plotItems().first());
+    ASSERT_NE(read, nullptr);
+    ASSERT_TRUE(read->needsRegeneration());
+    read->regenerateIfNeeded();
+    EXPECT_EQ(read->records().size(), marked);
+
+    // A cut-off above every value waits for a build; the page's next movie frame builds it.
+    ASSERT_TRUE(read->attribute(QStringLiteral("Cutoff - Minimun"))->setValue(1e300));
+    EXPECT_FALSE(read->needsRegeneration());
+    ASSERT_TRUE(other->createMovieImage(dir.path(), QSize(64, 48)));
+    EXPECT_TRUE(read->records().empty());
+}
+
+// Selected in the control panel, the J-integral shows "Refresh", its radius and cut-offs, then
+// its box under "Range", whose two corner rows are there once; a corner typed there moves the box.
+TEST_F(LatticeItemPages, JIntegralRowsHoldTheBoxCornersUnderRange) {
+    auto* item = addAs<plotitems::PlotItemsJintegral>(QStringLiteral("jintegral"));
+    ASSERT_NE(item, nullptr);
+    didodave::ControlPanelEntryPlotPage* panel = module->controlPanel();
+    didodave::PlotItemList* list = panel->itemPane()->listOf(page);
+    ASSERT_NE(list, nullptr);
+    list->selectObject(item);
+    QCoreApplication::processEvents();
+
+    auto* range = panel->findChild<didodave::AttributeWidget*>(QStringLiteral("Range"));
+    ASSERT_NE(range, nullptr);
+    EXPECT_EQ(range->title(), QStringLiteral("Range"));
+    EXPECT_TRUE(range->isOpen());
+    QStringList rows;
+    for (int i = 0; i < range->getNumberOfContentItems(); ++i) rows << range->getContentItem(i)->objectName();
+    EXPECT_EQ(rows, QStringList({"Lower Bound", "Upper Bound"}));
+    for (const QString& name : rows) EXPECT_EQ(panel->findChildren<didodave::AttributeWidget*>(name).size(), 1) << name.toStdString();
+    // "Range" follows the cut-offs.
+    QStringList order;
+    for (auto* row : panel->findChildren<didodave::AttributeWidget*>())
+        if (row->parentWidget() == range->parentWidget()) order << row->objectName();
+    const qsizetype maximum = order.indexOf(QStringLiteral("Cutoff - Maximum"));
+    ASSERT_GE(maximum, 0) << order.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(order.indexOf(QStringLiteral("Range")), maximum + 1) << order.join(QLatin1Char('|')).toStdString();
+
+    auto* lower = panel->findChild<didodave::AttributeWidget*>(QStringLiteral("Lower Bound"));
+    ASSERT_NE(lower, nullptr);
+    auto* edit = lower->findChild<didodave::DVectEdit*>();
+    ASSERT_NE(edit, nullptr);
+    fraxotest::typeInto(edit->field(0), QStringLiteral("2.5"));
+    QTest::keyClick(edit->field(0), Qt::Key_Return);
+    EXPECT_EQ(item->range().lower().x(), 2.5);
 }
 
 // Selected in the control panel, the item shows its component switches under "Components" and
