@@ -41,6 +41,7 @@
 
 #include <QBuffer>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QRegularExpression>
 #include <QImage>
 #include <QDataStream>
@@ -446,15 +447,30 @@ TEST(SpringModelItem, GroupsByTheModelEachSpringRuns) {
 }
 
 TEST(UserDefinedModelItem, ContoursThePlugInVariableOfEverySpring) {
-    // Without a plug-in in the description nothing is drawn.
+    // The rows of the item's settings: the variable's list only with the plug-in's names.
+    const auto variableRow = [](didodave::PlotItem& item) -> QStringList {
+        QWidget content;
+        item.addControls(&content);
+        auto* row = content.findChild<didodave::AttributeWidget*>(QStringLiteral("Variable Name"));
+        if (row == nullptr) return {QStringLiteral("no row")};
+        auto* list = row->findChild<QComboBox*>();
+        if (list == nullptr) return {QStringLiteral("no list")};
+        QStringList entries;
+        for (int i = 0; i < list->count(); ++i) entries << list->itemText(i);
+        return entries;
+    };
+    // Without a plug-in in the description nothing is drawn, and there is no variable to choose.
     runModel(false);
-    EXPECT_TRUE(as<plotitems::PlotItemUDM>(createItem(plotitems::PlotItemUDM::kTypeName)).records().empty());
+    auto bare = createItem(plotitems::PlotItemUDM::kTypeName);
+    EXPECT_TRUE(as<plotitems::PlotItemUDM>(bare).records().empty());
+    EXPECT_EQ(variableRow(*bare), QStringList{QStringLiteral("no row")});
 
     runModel(true);
     auto item = createItem(plotitems::PlotItemUDM::kTypeName);
     auto& udm = as<plotitems::PlotItemUDM>(item);
     // Empty names between commas are kept.
     EXPECT_EQ(udm.variableNames().values(), (QStringList{QStringLiteral("number"), QString(), QStringLiteral("third")}));
+    EXPECT_EQ(variableRow(*item), (QStringList{QStringLiteral("number"), QString(), QStringLiteral("third")}));
     const struct {
         int index;
         double scale;  // the variable as a multiple of the data's creation number
