@@ -1,5 +1,6 @@
 #include "attrange.h"
 
+#include "plendor005_64/attributewidget.h"
 #include "plendor005_64/legendbase.h"
 #include "plendor005_64/plotitem.h"
 #include "plendor005_64/saveblock.h"
@@ -38,6 +39,14 @@ std::function<void()> AttRange::read(QDataStream& stream, didodave::Entity& owne
         owner.resetSetting(lower_, lower);
         owner.resetSetting(upper_, upper);
     };
+}
+
+void AttRange::addControls(QWidget* content) const {
+    auto* row = new didodave::AttributeWidget(QStringLiteral("Range"), content);
+    row->setObjectName(QStringLiteral("Range"));
+    for (didodave::Attribute* corner : {lower_, upper_})
+        row->addContentWidget(didodave::AttributeWidget::forAttribute(corner, nullptr));
+    row->setOpen(true);
 }
 
 void AttRange::setLowerBound(const DVect& v) { setLower(v); }

@@ -18,6 +18,7 @@
 #include <functional>
 
 class QPainter;
+class QWidget;
 
 namespace didodave {
 class Attribute;
@@ -45,6 +46,9 @@ public:
     // legend lines, since the default box's corners do not fit the legend's width on one.
     QStringList caption() const;
     void renderCaption(QPainter& painter, didodave::LegendBase& legend) const;
+    // The range's editing row "Range", added to content: the rows of the two corners, "Lower
+    // Bound" and "Upper Bound", inside it.
+    void addControls(QWidget* content) const;
 
     // The range's own data in a saved item: a block "AttRange" of version 0 with the lower
     // corner's x, y and z, then the upper corner's, as doubles.  Reading checks the block and

@@ -66,10 +66,7 @@ QString PlotItemsJintegral::keyword() const { return QStringLiteral("jintegral")
 QStringList PlotItemsJintegral::treeNames() const { return {QStringLiteral("Monitor/J-integral")}; }
 didodave::PlotItem* PlotItemsJintegral::clone(QObject* parent) const { return new PlotItemsJintegral(parent); }
 
-void PlotItemsJintegral::refreshPlot() {
-    refresh_ = true;
-    requestRegeneration();
-}
+void PlotItemsJintegral::refreshPlot() { requestRegeneration(); }
 
 void PlotItemsJintegral::attributeChanged(didodave::Attribute* attribute) {
     // The radius, the cut-offs and the box wait for "Refresh"; the colours redraw at once.
@@ -114,10 +111,10 @@ void PlotItemsJintegral::evaluate() {
 }
 
 void PlotItemsJintegral::build(didodave::DisplayItem& display) {
-    if (refresh_) {
-        refresh_ = false;
-        evaluate();
-    }
+    // Every build evaluates: "Refresh", a restored or copied item, the page's regeneration and
+    // a change of the colours or the clip box all ask for one.  The radius, the cut-offs and
+    // the box ask for none of their own.
+    evaluate();
     contour_->resetData();
     for (const Record& r : records_) contour_->include(r.value);
     const ColorTable colors(*contour_);
@@ -150,7 +147,12 @@ void PlotItemsJintegral::addControls(QWidget* content) {
     button->setObjectName(QStringLiteral("refreshButton"));
     row->addStretchTool(1);
     connect(button, &QToolButton::clicked, this, &PlotItemsJintegral::refreshPlot);
-    PlotItem::addControls(content);
+    // The settings' rows in their order; the box's corners travel inside the range's row.
+    const QList<didodave::Attribute*> corners = range_->corners();
+    for (didodave::Attribute* a : attributes()) {
+        if (a == corners.front()) range_->addControls(content);
+        if (!corners.contains(a)) didodave::AttributeWidget::forAttribute(a, content);
+    }
 }
 
 void PlotItemsJintegral::describeLayout(didodave::SaveLayout& layout) {

@@ -1,8 +1,10 @@
 #pragma once
 // J-integral: evaluates the J-integral of the running lattice at the intact, joint-free springs
 // in tension whose end nodes lie inside a box, over the neighbourhood within a radius, and marks
-// the springs whose value lies between two cut-offs.  The evaluation is costly, so it runs only
-// when the user presses "Refresh"; changing a setting alone changes nothing on screen.
+// the springs whose value lies between two cut-offs.  The evaluation is costly, so it does not
+// follow the running model: it runs when the user presses "Refresh" and whenever the page
+// rebuilds the item (opened from a file, copied, the page regenerated, its colours changed);
+// changing the radius, a cut-off or the box alone changes nothing on screen.
 
 #include "attrange.h"
 
@@ -64,8 +66,7 @@ private:
     didodave::Attribute* maxCutoff_;
     std::unique_ptr<AttRange> range_;
     std::unique_ptr<didodave::AttContour> contour_;
-    bool refresh_ = false;
-    // The last evaluation, drawn again by every regeneration until the next one.
+    // The last evaluation; a build without a positive radius keeps it.
     std::vector<Record> records_;
     std::vector<kavoro::DVect> midpoints_;
     double markerSize_ = 0.0;

@@ -160,15 +160,18 @@ QStringList PlotItemUDM::processMouseOver(int objectNumber) const {
 void PlotItemUDM::addControls(QWidget* content) {
     readVariableNames();
     for (didodave::Attribute* a : attributes()) {
-        if (a != variable_ || names_.isEmpty()) {
+        if (a != variable_) {
             didodave::AttributeWidget::forAttribute(a, content);
             continue;
         }
+        // Without the described plug-in's names there is nothing to choose from: no row.
+        if (names_.isEmpty()) continue;
         // The names in index order; an index without a name (a gap) shows as its number.
         QStringList names;
         const int last = names_.lastKey();
         for (int i = 0; i <= last; ++i) names << names_.value(i, QString::number(i + 1));
         auto* row = new didodave::AttributeWidget(kVariable, content);
+        row->setObjectName(kVariable);
         QComboBox* list = row->addListTool(names, variable_->toInt());
         row->addStretchTool(1);
         connect(list, &QComboBox::currentIndexChanged, variable_, [this](int index) {

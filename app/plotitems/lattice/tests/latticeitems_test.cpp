@@ -6,6 +6,7 @@
 #include "latticetesting.h"
 #include "guitesting.h"
 #include "plotitemtesting.h"
+#include "widgetinput.h"
 
 #include "driver/iglobal.h"
 #include "framework/src/controlpanel.h"
@@ -40,6 +41,7 @@
 
 #include <QBuffer>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QRegularExpression>
 #include <QImage>
 #include <QDataStream>
@@ -445,15 +447,30 @@ TEST(SpringModelItem, GroupsByTheModelEachSpringRuns) {
 }
 
 TEST(UserDefinedModelItem, ContoursThePlugInVariableOfEverySpring) {
-    // Without a plug-in in the description nothing is drawn.
+    // The rows of the item's settings: the variable's list only with the plug-in's names.
+    const auto variableRow = [](didodave::PlotItem& item) -> QStringList {
+        QWidget content;
+        item.addControls(&content);
+        auto* row = content.findChild<didodave::AttributeWidget*>(QStringLiteral("Variable Name"));
+        if (row == nullptr) return {QStringLiteral("no row")};
+        auto* list = row->findChild<QComboBox*>();
+        if (list == nullptr) return {QStringLiteral("no list")};
+        QStringList entries;
+        for (int i = 0; i < list->count(); ++i) entries << list->itemText(i);
+        return entries;
+    };
+    // Without a plug-in in the description nothing is drawn, and there is no variable to choose.
     runModel(false);
-    EXPECT_TRUE(as<plotitems::PlotItemUDM>(createItem(plotitems::PlotItemUDM::kTypeName)).records().empty());
+    auto bare = createItem(plotitems::PlotItemUDM::kTypeName);
+    EXPECT_TRUE(as<plotitems::PlotItemUDM>(bare).records().empty());
+    EXPECT_EQ(variableRow(*bare), QStringList{QStringLiteral("no row")});
 
     runModel(true);
     auto item = createItem(plotitems::PlotItemUDM::kTypeName);
     auto& udm = as<plotitems::PlotItemUDM>(item);
     // Empty names between commas are kept.
     EXPECT_EQ(udm.variableNames().values(), (QStringList{QStringLiteral("number"), QString(), QStringLiteral("third")}));
+    EXPECT_EQ(variableRow(*item), (QStringList{QStringLiteral("number"), QString(), QStringLiteral("third")}));
     const struct {
         int index;
         double scale;  // the variable as a multiple of the data's creation number
@@ -633,8 +650,7 @@ TEST(JIntegralItem, EvaluatesOnRefreshOnly) {
     const double middle = lowX + 0.25 * (highX - lowX);
     j.range().setUpper(DVect(middle, 1e12, 1e12));
     ASSERT_TRUE(item->attribute(QStringLiteral("Radius(meters)"))->setValue(radius));
-    item->regenerate();
-    EXPECT_TRUE(j.records().empty()) << "a setting alone does not evaluate";
+    EXPECT_FALSE(item->needsRegeneration()) << "a setting alone does not evaluate";
     j.refreshPlot();
     item->regenerate();
     std::size_t expected = 0, candidates = 0;
@@ -959,6 +975,74 @@ TEST_F(LatticeItemPages, UnbreakableSpringsTravelThroughAPlotFile) {
     ASSERT_EQ(other->plotItems().size(), 1);
     plotitemtest::regenerate(*other->plotItems().first());
     EXPECT_EQ(other->plotItems().first()->displayItem().primitiveCount(), 0);
+}
+
+// A J-integral item opened from a plot file evaluates with the radius it was saved with as soon
+// as its page builds it, without "Refresh"; so does the item after a movie frame has the page
+// build every item again.
+TEST_F(LatticeItemPages, JIntegralEvaluatesWhenThePageBuildsIt) {
+    runModel(false, true);
+    auto* item = addAs<plotitems::PlotItemsJintegral>(QStringLiteral("jintegral"));
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(item->attribute(QStringLiteral("Radius(meters)"))->setValue(1.0));
+    item->refreshPlot();
+    plotitemtest::regenerate(*item);
+    const std::size_t marked = item->records().size();
+    ASSERT_GT(marked, 0u);
+    const QString file = QDir(dir.path()).filePath(QStringLiteral("jintegral.plt"));
+    ASSERT_TRUE(page->writePlotFile(file));
+
+    didodave::PlotPage* other = module->createPlotPage(0, QString(), false);
+    ASSERT_NE(other, nullptr);
+    ASSERT_TRUE(other->readPlotFile(file)) << fraxotest::dialogs().transcript().toStdString();
+    ASSERT_EQ(other->plotItems().size(), 1);
+    auto* read = dynamic_cast<plotitems::PlotItemsJintegral*>(other->plotItems().first());
+    ASSERT_NE(read, nullptr);
+    ASSERT_TRUE(read->needsRegeneration());
+    read->regenerateIfNeeded();
+    EXPECT_EQ(read->records().size(), marked);
+
+    // A cut-off above every value waits for a build; the page's next movie frame builds it.
+    ASSERT_TRUE(read->attribute(QStringLiteral("Cutoff - Minimun"))->setValue(1e300));
+    EXPECT_FALSE(read->needsRegeneration());
+    ASSERT_TRUE(other->createMovieImage(dir.path(), QSize(64, 48)));
+    EXPECT_TRUE(read->records().empty());
+}
+
+// Selected in the control panel, the J-integral shows "Refresh", its radius and cut-offs, then
+// its box under "Range", whose two corner rows are there once; a corner typed there moves the box.
+TEST_F(LatticeItemPages, JIntegralRowsHoldTheBoxCornersUnderRange) {
+    auto* item = addAs<plotitems::PlotItemsJintegral>(QStringLiteral("jintegral"));
+    ASSERT_NE(item, nullptr);
+    didodave::ControlPanelEntryPlotPage* panel = module->controlPanel();
+    didodave::PlotItemList* list = panel->itemPane()->listOf(page);
+    ASSERT_NE(list, nullptr);
+    list->selectObject(item);
+    QCoreApplication::processEvents();
+
+    auto* range = panel->findChild<didodave::AttributeWidget*>(QStringLiteral("Range"));
+    ASSERT_NE(range, nullptr);
+    EXPECT_EQ(range->title(), QStringLiteral("Range"));
+    EXPECT_TRUE(range->isOpen());
+    QStringList rows;
+    for (int i = 0; i < range->getNumberOfContentItems(); ++i) rows << range->getContentItem(i)->objectName();
+    EXPECT_EQ(rows, QStringList({"Lower Bound", "Upper Bound"}));
+    for (const QString& name : rows) EXPECT_EQ(panel->findChildren<didodave::AttributeWidget*>(name).size(), 1) << name.toStdString();
+    // "Range" follows the cut-offs.
+    QStringList order;
+    for (auto* row : panel->findChildren<didodave::AttributeWidget*>())
+        if (row->parentWidget() == range->parentWidget()) order << row->objectName();
+    const qsizetype maximum = order.indexOf(QStringLiteral("Cutoff - Maximum"));
+    ASSERT_GE(maximum, 0) << order.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(order.indexOf(QStringLiteral("Range")), maximum + 1) << order.join(QLatin1Char('|')).toStdString();
+
+    auto* lower = panel->findChild<didodave::AttributeWidget*>(QStringLiteral("Lower Bound"));
+    ASSERT_NE(lower, nullptr);
+    auto* edit = lower->findChild<didodave::DVectEdit*>();
+    ASSERT_NE(edit, nullptr);
+    fraxotest::typeInto(edit->field(0), QStringLiteral("2.5"));
+    QTest::keyClick(edit->field(0), Qt::Key_Return);
+    EXPECT_EQ(item->range().lower().x(), 2.5);
 }
 
 // Selected in the control panel, the item shows its component switches under "Components" and
