@@ -158,47 +158,36 @@ TEST_F(ClusterItems, NoneDrawsOrHoversWithoutARunningModel) {
     }
 }
 
-// The cluster and fluid-node items show nodes, pipes and markers whole: a cut plane of the page
-// through the middle of what an item draws leaves every drawn pixel of it in place.
+// The cluster, fluid-node and monitoring items show nodes, pipes, markers and the compass
+// whole: a cut plane of the page through the middle of what an item draws, with its normal
+// either way, leaves every drawn pixel of it in place.  The compass takes no room of its own,
+// so it stands on a page with the joint properties' points.
 TEST_F(ClusterItems, CutPlanesLeaveTheClusterItemsWhole) {
     ASSERT_TRUE(runExample(kStage));
-    page->setActive();
-    page->legend()->setShow(false);
-    page->setBackground(Qt::white);
-    const QSize size(480, 360);
-    const auto tinted = [&] {
-        const QImage image = render(*page, size);
-        int count = 0;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x) count += image.pixel(x, y) != QColor(Qt::white).rgb() ? 1 : 0;
-        return count;
-    };
     for (const char* keyword : {"boreholeClusterInjectionRate", "cleakoff", "custbound", "clustfjoints", "custnodes",
-                                "custpipes", "fjconnectedpipes"}) {
+                                "custpipes", "fjconnectedpipes", "jointprop", "path", "globalcoord"}) {
         SCOPED_TRACE(keyword);
+        didodave::PlotItem* companion =
+            QLatin1String(keyword) == QLatin1String("globalcoord") ? add(QStringLiteral("jointprop")) : nullptr;
         didodave::PlotItem* item = add(QString::fromLatin1(keyword));
         ASSERT_NE(item, nullptr);
-        regenerate(*item);
-        lookAtItems(*page);
-        const int whole = tinted();
-        ASSERT_GT(whole, 20);
-        // Across the longest side of the item's box, through its middle.
-        const kavoro::Cube<double> extent = item->getExtent();
-        const kavoro::DVect span = extent.size(), middle = extent.centre();
-        const int axis = span.x() >= span.y() && span.x() >= span.z() ? 0 : span.y() >= span.z() ? 1 : 2;
-        const QString normal = axis == 0 ? QStringLiteral("(1,0,0)") : axis == 1 ? QStringLiteral("(0,1,0)") : QStringLiteral("(0,0,1)");
-        ASSERT_EQ(fraxotest::plotCommand(QStringLiteral("plot cut add plane origin (%1,%2,%3) normal 1 %4")
-                                             .arg(middle.x(), 0, 'g', 17)
-                                             .arg(middle.y(), 0, 'g', 17)
-                                             .arg(middle.z(), 0, 'g', 17)
-                                             .arg(normal)),
-                  QString());
-        ASSERT_EQ(page->cutPlanes().size(), 1);
-        EXPECT_EQ(tinted(), whole);
-        if (QLatin1String(keyword) == QLatin1String("custbound"))
+        if (companion != nullptr) regenerate(*companion);
+        const CutPixels pixels = pixelsUnderACutPlane(*page, *item);
+        ASSERT_GT(pixels.whole, 20);
+        EXPECT_EQ(pixels.cutOneWay, pixels.whole);
+        EXPECT_EQ(pixels.cutOtherWay, pixels.whole);
+        if (QLatin1String(keyword) == QLatin1String("custbound")) {
+            const kavoro::DVect middle = item->getExtent().centre();
+            ASSERT_EQ(fraxotest::plotCommand(QStringLiteral("plot cut add plane origin (%1,%2,%3) normal 1 (1,0,0)")
+                                                 .arg(middle.x(), 0, 'g', 17)
+                                                 .arg(middle.y(), 0, 'g', 17)
+                                                 .arg(middle.z(), 0, 'g', 17)),
+                      QString());
             EXPECT_TRUE(shoot(*page, QStringLiteral("plotitem-cluster-boundary-nodes-cut")));
-        ASSERT_EQ(fraxotest::plotCommand(QStringLiteral("plot cut delete 1")), QString());
+            ASSERT_EQ(fraxotest::plotCommand(QStringLiteral("plot cut delete 1")), QString());
+        }
         page->removePlotItem(item);
+        if (companion != nullptr) page->removePlotItem(companion);
     }
 }
 

@@ -781,6 +781,41 @@ TEST_F(CrackItems, EveryItemShowsOnAPageOfItsOwn) {
     events.clear();
 }
 
+// The page's cut planes cut the disks of the cracks and of the zones and the zones' axes, which
+// stand for cracks in the rock, and leave the joint-trace points, the gap markers and the event
+// spheres whole: a cut plane through the middle of what an item draws, with its normal either
+// way, takes pixels of the first and none of the others.
+TEST_F(CrackItems, CutPlanesCutTheCrackDisksAndLeaveThePointsMarkersAndEventsWhole) {
+    RecordedEvents recorded;
+    QVector<voduzavavedur::MicroseismicEvent>& events = *kernel().facade().microseismicEvents();
+    const QDateTime reference(QDate(2024, 5, 6), QTime(7, 8, 9));
+    for (int i = 0; i < 8; ++i)
+        events.append(voduzavavedur::MicroseismicEvent(DVect(0.6 + 0.25 * i, 1.5, 1.5), reference.addSecs(i), 1.0, 1));
+    struct Case {
+        const char* keyword;
+        bool cut;
+    };
+    for (const Case& c : {Case{"microCracks", true}, Case{"microcracksavgorientation", true},
+                          Case{"mcpermtensorfield", true}, Case{"jointTrace", false}, Case{"gap", false},
+                          Case{"pae", false}, Case{"iae", false}}) {
+        SCOPED_TRACE(c.keyword);
+        didodave::PlotItem* item = add(QString::fromLatin1(c.keyword));
+        ASSERT_NE(item, nullptr);
+        if (didodave::Attribute* open = item->attribute(QStringLiteral("Include Open Fractures"))) open->setValue(true);
+        const CutPixels pixels = pixelsUnderACutPlane(*page, *item);
+        ASSERT_GT(pixels.whole, 20);
+        if (c.cut) {
+            EXPECT_LT(pixels.cutOneWay, pixels.whole);
+            EXPECT_LT(pixels.cutOtherWay, pixels.whole);
+        } else {
+            EXPECT_EQ(pixels.cutOneWay, pixels.whole);
+            EXPECT_EQ(pixels.cutOtherWay, pixels.whole);
+        }
+        page->removePlotItem(item);
+    }
+    events.clear();
+}
+
 // ---- crack contours ----
 
 TEST_F(CrackItems, CrackContoursGiveEachZoneTheSolversCrackStatisticsPerVolume) {

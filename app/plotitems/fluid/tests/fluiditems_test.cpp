@@ -209,6 +209,35 @@ TEST_P(EveryFluidItem, PageShowsTheItemAfterTheExampleRun) {
 INSTANTIATE_TEST_SUITE_P(Fluid, EveryFluidItem, ::testing::ValuesIn(kIdentities),
                          [](const auto& info) { return std::string(info.param.type); });
 
+// The page's cut planes cut the pipes' cylinders and the matrix flow field's arrows and leave
+// whole the points, markers, arrows and lines the other fluid items draw for nodes, pipes and
+// springs: a cut plane through the middle of what an item draws, with its normal either way,
+// takes pixels of the first two and none of the others.
+TEST_F(FluidItems, CutPlanesCutThePipesAndTheMatrixFieldAndLeaveTheNodeItemsWhole) {
+    struct Case {
+        const char* keyword;
+        bool cut;
+    };
+    for (const Case& c : {Case{"Pipes", true}, Case{"matrixflowratfield", true}, Case{"fluidPressure", false},
+                          Case{"flowRate", false}, Case{"fluidinjectionrate", false}, Case{"fjupstream", false},
+                          Case{"springcluster", false}, Case{"proppantConc", false}, Case{"proppantstress", false},
+                          Case{"fractconduct", false}, Case{"temperature", false}, Case{"pressureMatrix", false}}) {
+        SCOPED_TRACE(c.keyword);
+        PlotItem* item = add(QString::fromLatin1(c.keyword));
+        ASSERT_NE(item, nullptr);
+        const CutPixels pixels = pixelsUnderACutPlane(*page, *item);
+        ASSERT_GT(pixels.whole, 20);
+        if (c.cut) {
+            EXPECT_LT(pixels.cutOneWay, pixels.whole);
+            EXPECT_LT(pixels.cutOtherWay, pixels.whole);
+        } else {
+            EXPECT_EQ(pixels.cutOneWay, pixels.whole);
+            EXPECT_EQ(pixels.cutOtherWay, pixels.whole);
+        }
+        page->removePlotItem(item);
+    }
+}
+
 // ---- fracture fluid pressure ----
 
 TEST_F(FluidItems, FluidPressureDrawsTheActiveNodesAboveItsThreshold) {
