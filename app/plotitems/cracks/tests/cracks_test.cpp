@@ -752,6 +752,39 @@ TEST_F(CrackItems, TheReferenceDateTimeIsEditedInADateTimeField) {
     events.clear();
 }
 
+// The Control Panel rows of the crack contours and the imported events carry the help the
+// program gives them: "Use this aperture cap..." shows its text as its tool tip, the cap row and
+// the date and time reference have neither tool tip nor what's-this text, the fracture switches
+// keep their what's-this texts.
+TEST_F(CrackItems, ControlRowsCarryTheirToolTipsAndHelpTexts) {
+    struct Case {
+        const char* keyword;
+        const char* row;
+        const char* whatsThis;
+        const char* toolTip;
+    };
+    const char* const useThisCap = "Use this aperture cap for conductivity calculation";
+    didodave::ControlPanelEntryPlotPage* panel = module->controlPanel();
+    for (const Case& c : {Case{"microcrackscontours", useThisCap, "", useThisCap},
+                          Case{"microcrackscontours", "Aperture cap", "", ""},
+                          Case{"microcrackscontours", "Include Natural Fractures", "Include DFN", ""},
+                          Case{"microcrackscontours", "Include Open Fractures", "Include open fractures", ""},
+                          Case{"iae", "Date/Time Reference", "", ""}}) {
+        SCOPED_TRACE(std::string(c.keyword) + " / " + c.row);
+        didodave::PlotItem* item = add(QString::fromLatin1(c.keyword));
+        ASSERT_NE(item, nullptr);
+        didodave::PlotItemList* list = panel->itemPane()->listOf(page);
+        ASSERT_NE(list, nullptr);
+        list->selectObject(item);
+        QCoreApplication::processEvents();
+        auto* row = panel->findChild<didodave::AttributeWidget*>(QString::fromLatin1(c.row));
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->whatsThis(), QString::fromLatin1(c.whatsThis));
+        EXPECT_EQ(row->toolTip(), QString::fromLatin1(c.toolTip));
+        page->removePlotItem(item);
+    }
+}
+
 // ---- pictures ----
 
 TEST_F(CrackItems, EveryItemShowsOnAPageOfItsOwn) {

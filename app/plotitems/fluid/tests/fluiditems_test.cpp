@@ -593,6 +593,27 @@ TEST_F(FluidItems, ProppantRowsFollowTheSwitchesTheyDependOn) {
     }
 }
 
+// The fracture conductivity's "Use this aperture cap..." row shows its text as its tool tip and
+// has no what's-this text, and its cap row has neither.
+TEST_F(FluidItems, ConductivityCapRowsCarryTheToolTipAlone) {
+    const QString useThisCap = QStringLiteral("Use this aperture cap for conductivity calculation");
+    didodave::ControlPanelEntryPlotPage* panel = module->controlPanel();
+    PlotItem* item = add(QStringLiteral("fractconduct"));
+    ASSERT_NE(item, nullptr);
+    didodave::PlotItemList* list = panel->itemPane()->listOf(page);
+    ASSERT_NE(list, nullptr);
+    list->selectObject(item);
+    QCoreApplication::processEvents();
+    auto* use = panel->findChild<didodave::AttributeWidget*>(useThisCap);
+    auto* cap = panel->findChild<didodave::AttributeWidget*>(QStringLiteral("Aperture cap"));
+    ASSERT_TRUE(use != nullptr && cap != nullptr);
+    EXPECT_EQ(use->toolTip(), useThisCap);
+    EXPECT_EQ(use->whatsThis(), QString());
+    EXPECT_EQ(cap->toolTip(), QString());
+    EXPECT_EQ(cap->whatsThis(), QString());
+    page->removePlotItem(item);
+}
+
 TEST_F(FluidItems, ProppantStressShowsItsValuesInPsiWithTheSwitch) {
     const std::vector<const IFJoint*> joints = activeJoints();
     auto* item = addAs<PlotItemsProppantStress>(QStringLiteral("proppantstress"));
