@@ -45,6 +45,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QToolButton>
 
 #include <algorithm>
@@ -511,6 +512,8 @@ TEST_F(ClusterItems, PathMarksNodesByPathIndexAndHidesALabelsNodes) {
     auto* item = addAs<PlotItemPath>(QStringLiteral("path"));
     regenerate(*item);
     EXPECT_EQ(primitives(*item).picks, connected);
+    // The markers are drawn three pixels wide.
+    EXPECT_EQ(item->displayItem().pointSize(), 3.0);
     EXPECT_EQ(item->paths().count(), int(paths.size()));
     EXPECT_TRUE(captionTexts(*item).contains(QStringLiteral("%1 nodes").arg(connected)));
     setAttribute(*item, QStringLiteral("Has cluster"), false);
@@ -606,22 +609,22 @@ TEST_F(ClusterItems, GridDrawsTheBlocksOfAnExternalFileShiftedAndConverted) {
     roundTrip(*item);
 }
 
-// The "Select file" button of a grid item asks for the grid file starting at the item's own
+// The button of a grid item's "File" row asks for the grid file starting at the item's own
 // file; an item without one starts at the file a grid item was last told to read, by its slot
 // or by a restore, and a cancelled dialog changes nothing.
 TEST_F(ClusterItems, GridFileDialogStartsAtTheLastFileAGridItemWasGiven) {
     didodave::PlotItemList* list = module->controlPanel()->itemPane()->listOf(page);
     ASSERT_NE(list, nullptr);
-    // Presses the shown "Select file" button of the item, as the user does, and answers the
+    // Presses the button of the item's shown "File" row, as the user does, and answers the
     // dialog with a cancel; the folder or file the dialog started at.
     const auto startOf = [&](PlotItemGrid* item) -> QString {
         list->selectObject(item);
         QCoreApplication::processEvents();
         QToolButton* button = nullptr;
         for (auto* row : module->controlPanel()->findChildren<didodave::AttributeWidget*>())
-            if (row->isVisible() && row->title() == QStringLiteral("Select file")) button = row->findChild<QToolButton*>();
+            if (row->isVisible() && row->title() == QStringLiteral("File")) button = row->findChild<QToolButton*>();
         if (button == nullptr) {
-            ADD_FAILURE() << "no Select file button";
+            ADD_FAILURE() << "no file button";
             return {};
         }
         fraxotest::dialogs().clear();
@@ -653,6 +656,47 @@ TEST_F(ClusterItems, GridFileDialogStartsAtTheLastFileAGridItemWasGiven) {
     EXPECT_EQ(restored->filename(), QStringLiteral("other/zones.grd"));
     EXPECT_EQ(startOf(second), QStringLiteral("other/zones.grd"));
     EXPECT_EQ(startOf(first), QStringLiteral("grids/more.grd")) << "an item with a file starts at its own";
+    list->selectObject(nullptr);
+}
+
+// A grid item starts translucent at 75 %, and its rows in the Control Panel are "File" (the
+// button that asks for the file, then the file's name, which takes a typed name), "Position"
+// and "Conversion", with no row of their own for the button.
+TEST_F(ClusterItems, GridStartsTranslucentAndHoldsItsFileButtonAndNameInOneRow) {
+    auto* item = addAs<PlotItemGrid>(QStringLiteral("grid"));
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(item->transparencyActive());
+    EXPECT_EQ(item->transparency(), 75);
+
+    didodave::ControlPanelEntryPlotPage* panel = module->controlPanel();
+    didodave::PlotItemList* list = panel->itemPane()->listOf(page);
+    ASSERT_NE(list, nullptr);
+    list->selectObject(item);
+    QCoreApplication::processEvents();
+    QStringList titles;
+    didodave::AttributeWidget* file = nullptr;
+    for (auto* row : panel->findChildren<didodave::AttributeWidget*>()) {
+        if (!row->isVisible()) continue;
+        titles << row->title();
+        if (row->title() == QStringLiteral("File")) file = row;
+    }
+    EXPECT_FALSE(titles.contains(QStringLiteral("Select file"))) << titles.join(QLatin1Char('|')).toStdString();
+    const auto position = titles.indexOf(QStringLiteral("Position"));
+    EXPECT_EQ(titles.indexOf(QStringLiteral("File")) + 1, position) << titles.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(titles.indexOf(QStringLiteral("Conversion")), position + 1);
+    ASSERT_NE(file, nullptr);
+    auto* button = file->findChild<QToolButton*>();
+    auto* name = file->findChild<QLineEdit*>();
+    ASSERT_TRUE(button != nullptr && name != nullptr);
+    EXPECT_LT(button->x(), name->x()) << "the button stands before the name";
+    EXPECT_TRUE(name->text().isEmpty());
+
+    name->setFocus();
+    QTest::keyClicks(name, QStringLiteral("grids/blocks.grd"));
+    QTest::keyClick(name, Qt::Key_Return);
+    EXPECT_EQ(item->filename(), QStringLiteral("grids/blocks.grd"));
+    item->setFilename(QStringLiteral("other/zones.grd"));
+    EXPECT_EQ(name->text(), QStringLiteral("other/zones.grd"));
     list->selectObject(nullptr);
 }
 
