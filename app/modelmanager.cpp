@@ -85,10 +85,10 @@ private:
 
 QString lastDirectory() { return QSettings().value(QStringLiteral("ZvGui/path")).toString(); }
 
-// The reader's messages about a dataset, after the file they are about: the reader itself
-// names only the format ("Fraxo V1.0 File: Parse error at line ...").
-QString readingFailure(const QString& path, const QStringList& messages) {
-    return QStringLiteral("Error reading config file: %1\n").arg(path + QLatin1Char('\n') + messages.join(QLatin1Char('\n')));
+// The reader's messages about a dataset, one a line; those about a value name the file and the
+// line.
+QString readingFailure(const QStringList& messages) {
+    return QStringLiteral("Error reading config file: %1\n").arg(messages.join(QLatin1Char('\n')));
 }
 
 // A dataset describes a model in XML text; none comes near this size.  A file beyond it is
@@ -280,7 +280,7 @@ bool ModelManager::loadDatasetFile(const QString& path, bool reportOpenFailure, 
         const voduzavavedur::DataFileReport trial =
             voduzavavedur::loadDataFile(bytes, path, nullptr, &scratch, scratchBatch, &scratchStudy);
         if (trial.failed()) {
-            didodave::warning(dialogParent_, QStringLiteral("Error"), readingFailure(path, trial.messages()));
+            didodave::warning(dialogParent_, QStringLiteral("Error"), readingFailure(trial.messages()));
             return false;
         }
     }
@@ -321,7 +321,7 @@ void ModelManager::loadXml(QIODevice& source, const QString& name) {
     const voduzavavedur::DataFileReport report =
         kernel()->loadXmlFile(source, name, &globalModelData(), batch_, studyData_.get(), false);
     if (!report.messages().isEmpty())
-        didodave::warning(nullptr, QStringLiteral("Error"), readingFailure(name, report.messages()));
+        didodave::warning(nullptr, QStringLiteral("Error"), readingFailure(report.messages()));
     emit resetGui();
     emit stepCountChanged(static_cast<int>(kernel()->stepCount()));
 }
@@ -624,7 +624,9 @@ bool ModelManager::saveModelState(bool withResults) {
         ownStatePath_ = savPath;
         return true;
     }
-    discardRunningModel();
+    // The kernel has said why (a full disk, say).  Writing the state changed nothing of the
+    // running model, which stays with its run unsaved: once there is room, the next save
+    // writes it, and closing or opening another dataset asks first.
     return false;
 }
 
@@ -1213,7 +1215,10 @@ void ModelManager::onCreatePerfTunnelResolution() {
     values.firstRadiusFactor = dialog.radiusFactor;
     values.outerRadiusFactor = dialog.outerRadiusFactor;
     values.resolutionFactor = dialog.resolutionFactor;
-    if (addPerfTunnelResolutions(values)) emit resolutionPageChanged();
+    if (!addPerfTunnelResolutions(values)) return;
+    // The domains belong to the dataset: New dataset and Quit ask before they are dropped.
+    setDatasetChanged(true);
+    emit resolutionPageChanged();
 }
 
 void ModelManager::onUnitSystemSwitched(bool fieldUnits) { voduzavavedur::convertBatchUnits(batch_, fieldUnits); }

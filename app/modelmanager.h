@@ -15,7 +15,7 @@
 // Its verification errors, the kernel's messages and the sink's information and warnings go
 // to a log handed out in blocks through batchStatus, not to message boxes.
 
-#include "dialogs/setuppageswitches.h"
+#include "setup/setuppageswitches.h"
 #include "kerneloutput.h"
 
 #include "modeldata/domains.h"

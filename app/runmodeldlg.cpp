@@ -1,5 +1,7 @@
 #include "runmodeldlg.h"
 
+#include "dialogs/runtimefield.h"
+
 #include "gravik005_64/dialogservice.h"
 #include "modeldata/modeldata.h"
 #include "modeldata/unitconversion.h"
@@ -47,36 +49,9 @@ void RunModelDlg::resetSwitches() {
 
 namespace {
 QString g6(double v) { return QString::number(v, 'g', 6); }
-// The time field holds twelve decimals: a run of a single mechanical step of a fine lattice,
-// some 1e-9 s, is some 1e-11 min.  It shows six significant digits of the time.
-constexpr int kTimeDecimals = 12;
-constexpr int kTimeDigits = 6;
+// The shortest run the time field holds: its last decimal.
 constexpr double kShortestRun = 1e-12;
 const char* const kRefusedTitle = "Error - Unable to run simulation";
-
-// The run time's field: plain decimals (never an exponent, which cannot be typed), as many as
-// six significant digits need and no trailing zeros, so that a schedule's end of a fraction of
-// a millisecond in minutes reads as "0.000020576".
-class TimeSpinBox : public QDoubleSpinBox {
-public:
-    using QDoubleSpinBox::QDoubleSpinBox;
-
-    QString textFromValue(double value) const override {
-        int decimals = 0;
-        if (value != 0.0) {
-            const int leading = int(std::floor(std::log10(std::abs(value))));
-            decimals = std::clamp(kTimeDigits - 1 - leading, 0, this->decimals());
-        }
-        QString text = locale().toString(value, 'f', decimals);
-        if (!isGroupSeparatorShown()) text.remove(locale().groupSeparator());
-        const QString point = locale().decimalPoint();
-        if (text.contains(point)) {
-            while (text.endsWith(QLatin1Char('0'))) text.chop(1);
-            if (text.endsWith(point)) text.chop(point.size());
-        }
-        return text;
-    }
-};
 } // namespace
 
 double RunModelDlg::pumpingEnd(const voduzavavedur::ModelData& model) {
@@ -119,10 +94,9 @@ RunModelDlg::RunModelDlg(voduzavavedur::ModelData* model, bool simplifiedAllowed
                                            : QStringLiteral("Simulation Time in seconds: "),
                                this);
     timeLbl->setObjectName(QStringLiteral("timeLbl"));
-    auto* timeDsb = new TimeSpinBox(this);
+    auto* timeDsb = new RunTimeSpinBox(this);
     timeDsb_ = timeDsb;
     timeDsb->setObjectName(QStringLiteral("timeDsb"));
-    timeDsb->setDecimals(kTimeDecimals);
     timeDsb->setRange(0.0, 99999999999.999);
     // A text that is no time yet becomes the nearest time, 0 for an empty field, rather than
     // the time shown before it: the field never runs a time it does not show.

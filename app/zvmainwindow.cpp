@@ -969,13 +969,15 @@ void ZvMainWindow::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    emit closeBatchSimulationDlg();
     KavoroMainWindow::closeEvent(event);
     // The question on closing covered the dataset as it is now.
     closingAnswered_ = event->isAccepted();
-    // Only a window that closes stops what it records and raises the kernel's cancel: after a
-    // cancelled close the flag would be left on for whatever asks the kernel next.
-    if (event->isAccepted()) emit stopSimulation();
+    // Only a window that closes takes the batch steps window with it, and stops what it records
+    // and raises the kernel's cancel: a close cancelled at the save question leaves the batch
+    // window with its log and its typed names, and the cancel flag off for whatever asks next.
+    if (!event->isAccepted()) return;
+    emit closeBatchSimulationDlg();
+    emit stopSimulation();
 }
 
 void ZvMainWindow::aboutGui() {
@@ -1150,20 +1152,7 @@ void ZvMainWindow::connectModelManager(ModelManager* m) {
         o.autoSave = w->autoSave();
         return o;
     });
-    m->setSetupPageSource([w] {
-        SetupPageSwitches page;
-        const QWidget* setup = w->setupPage();
-        const auto checked = [setup](const char* name) {
-            const auto* box = setup->findChild<QCheckBox*>(QLatin1String(name));
-            return box != nullptr && box->isChecked();
-        };
-        if (setup == nullptr) return page;
-        page.present = true;
-        page.fieldUnits = checked("useFieldUnitsChk");
-        page.allowApertureChange = checked("allowApertureChangeCbx");
-        page.microseismicity = checked("acousticEmissionActiveChk");
-        return page;
-    });
+    m->setSetupPageSource([] { return ZvGui::switches(); });
     m->setPageStateStore([w](QDataStream& stream) { w->saveWindowState(stream, false); },
                          [w](QDataStream& stream) {
                              w->restoreWindowState(stream);
@@ -1183,7 +1172,7 @@ void ZvMainWindow::connectModelManager(ModelManager* m) {
 }
 
 void ZvMainWindow::onUpdateResolutionSpecPage() {
-    for (const char* name : {"resolutionSpecTab", "depletionTab"})
+    for (const char* name : {"resolutionTab", "depletionTab"})
         if (auto* tab = setupPage_ != nullptr ? setupPage_->findChild<FeatureTab*>(QLatin1String(name)) : nullptr)
             tab->refresh();
 }

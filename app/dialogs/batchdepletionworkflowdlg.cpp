@@ -113,8 +113,9 @@ BatchDepletionWorkflowDlg::BatchDepletionWorkflowDlg(bool fieldUnits, const vodu
     ui_->propConcExtentGb->setTitle(extent);
     ui_->apertureTransGb->setText(shift);
     ui_->propConcTransGb->setText(shift);
+    // Every run of the workflow is a batch step, whose time is in minutes with oil-field units.
     for (QLabel* l : {ui_->apertureSimElaTimeLbl, ui_->apertureSimMechTimeLbl, ui_->propConcSimElaTimeLbl,
-                      ui_->propConcSimMechTimeLbl})
+                      ui_->propConcSimMechTimeLbl, ui_->deplSimElaTimeLbl, ui_->deplSimMechTimeLbl})
         l->setText(time);
     ui_->resetConstantPressureLbl->setText(fieldUnits ? QStringLiteral("Constant pressure (PSI)")
                                                       : QStringLiteral("Constant pressure (MPa)"));

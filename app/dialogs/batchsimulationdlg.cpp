@@ -73,6 +73,9 @@ BatchSimulationDlg::BatchSimulationDlg(voduzavavedur::ModelData* model, voduzava
         return QString::fromUtf8(fieldUnits ? field : metric);
     };
     ui_->simTimeLbl->setText(units("Simulation time (sec)", "Simulation time (min)"));
+    // The clock is reset in the step's time unit: minutes with oil-field units, as the reset
+    // applies it and as the Reset Lattice dialog says.
+    ui_->resetSimTimeChk->setText(units("Reset simulation time  (sec)", "Reset simulation time  (min)"));
     ui_->maxFluidTimeStepChk->setText(units("Set fluid maximum timestep (sec)", "Set fluid maximum timestep (min)"));
     ui_->constantPressureLbl->setText(units("Constant pressure (MPa)", "Constant pressure (psi)"));
     ui_->resetPresGradElevationLbl->setText(units("Elevation of ref. point (m)", "Elevation of ref. point (ft)"));
@@ -161,6 +164,8 @@ void BatchSimulationDlg::loadRecord() {
     f.simplifiedFlagCbx->setChecked(s.simplifiedToughnessDominatedRegimeFlag);
     f.simplifiedPresGradFlagCbx->setChecked(s.simplifiedToughnessDominatedRegimeApproximatePressureGradient);
     f.simTimeDsb->setValue(s.simulationTime);
+    loadedTime_ = s.simulationTime;
+    loadedTimeText_ = f.simTimeDsb->text();
     f.fluidFlagCbx->setChecked(s.fluidFlag);
     f.thermalFlagCbx->setChecked(s.thermalFlag);
     f.mechFlagCbx->setChecked(s.mechanicalFlag);
@@ -303,7 +308,7 @@ void BatchSimulationDlg::saveRecord() {
     s.elasticFlag = f.elasticFlagCbx->isChecked();
     s.simplifiedToughnessDominatedRegimeFlag = f.simplifiedFlagCbx->isChecked();
     s.simplifiedToughnessDominatedRegimeApproximatePressureGradient = f.simplifiedPresGradFlagCbx->isChecked();
-    s.simulationTime = f.simTimeDsb->value();
+    s.simulationTime = f.simTimeDsb->text() == loadedTimeText_ ? loadedTime_ : f.simTimeDsb->value();
     s.fluidFlag = f.fluidFlagCbx->isChecked();
     s.thermalFlag = f.thermalFlagCbx->isChecked();
     s.mechanicalFlag = f.mechFlagCbx->isChecked();

@@ -11,7 +11,7 @@
 
 #include "modeldata/domains.h"
 
-#include "dialogs/setuppageswitches.h"
+#include "setup/setuppageswitches.h"
 
 #include <QDialog>
 
@@ -102,4 +102,9 @@ private:
     QDoubleValidator* maxFluidTimeStepValidator_ = nullptr;      // owned by its line edit
     QDoubleValidator* pressureDropValidator_ = nullptr;          // owned by its line edit
     bool loading_ = false;  // the grid-extent defaults are not applied while the step loads
+    // The step's time as stored and the text the time field showed for it: Save keeps the
+    // stored time to the full while the field shows that text (a schedule's time need not end
+    // on the field's sixth digit); a time the user types is taken as the field shows it.
+    double loadedTime_ = 0.0;
+    QString loadedTimeText_;
 };

@@ -1,6 +1,7 @@
 #include "dialogs/batchsimulationguiitem.h"
 
 #include "dialogs/batchsimulationdlg.h"
+#include "dialogs/runtimefield.h"
 
 #include "gravik005_64/dialogservice.h"
 #include "modeldata/modeldata.h"
@@ -93,7 +94,8 @@ QStringList BatchSimulationGuiItem::rowTexts(const BatchSimulationData& s) const
             s.status,
             ran ? s.startTime : QString(),
             ran ? s.endTime : QString(),
-            QString::number(s.simulationTime, 'f', 5),
+            // Five decimals, more where a short run needs them to show five significant digits.
+            QString::number(s.simulationTime, 'f', runTimeDecimals(s.simulationTime, 5, 5)),
             !s.mechanicalFlag ? QStringLiteral("Off") : (s.elasticFlag ? QStringLiteral("Elastic") : QStringLiteral("On")),
             onOff(s.fluidFlag),
             simp,
@@ -118,6 +120,12 @@ void BatchSimulationGuiItem::setRow(int row, const BatchSimulationData& step) {
         item->setEditable(false);
         itemModel_->setItem(row, c, item);
     }
+    // A short run's time has more decimals than the column was made for: it widens to show
+    // the number whole, and never narrows.
+    constexpr int timeColumn = 5;
+    if (view_ == nullptr) return;
+    const int needed = static_cast<const QAbstractItemView*>(view_)->sizeHintForColumn(timeColumn);
+    if (needed > view_->columnWidth(timeColumn)) view_->setColumnWidth(timeColumn, needed);
 }
 
 void BatchSimulationGuiItem::appendRow(const BatchSimulationData& step) {

@@ -5,7 +5,7 @@
 // touched.  A double click edits a step in the step dialog.  Like every table of the program it
 // is a GuiItem, whose model, view and unit flag it uses.
 
-#include "dialogs/setuppageswitches.h"
+#include "setup/setuppageswitches.h"
 #include "setup/guiitem.h"
 
 #include <QDateTime>

@@ -6,6 +6,7 @@
 #include "kernel/kernel.h"
 #include "modeldata/modeldata.h"
 #include "ostrel005_64/exception.h"
+#include "setup/zvgui.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -39,19 +40,22 @@ QDoubleSpinBox* spinBox(const char* name, int decimals, double lo, double hi, do
     return box;
 }
 
-// The aperture-cap group of the fluid-joint and microcrack exports; the title follows the units.
-QGroupBox* apertureCapGroup(const voduzavavedur::ModelData& model, QCheckBox*& useCap, QDoubleSpinBox*& cap,
-                            QWidget* parent) {
-    auto* group = named(new QGroupBox(model.useFieldUnits ? QStringLiteral("Aperture cap for conductivity computation (in)")
-                                                          : QStringLiteral("Aperture cap for conductivity computation (m)"),
-                                      parent),
+// The aperture-cap group of the fluid-joint and microcrack exports.  With a set-up page its
+// title follows the page's unit switch and it is offered only while the page allows aperture
+// changes, as the boxes stand, stored or not; without a page the form's title stays.
+QGroupBox* apertureCapGroup(const SetupPageSwitches& page, QCheckBox*& useCap, QDoubleSpinBox*& cap, QWidget* parent) {
+    auto* group = named(new QGroupBox(QStringLiteral("Aperture cap for conductivity  computation (m)"), parent),
                         "apetureCapGb");
     auto* layout = new QHBoxLayout(group);
     useCap = named(new QCheckBox(QStringLiteral("Use this aperture cap"), group), "useThisApertureCap");
     cap = spinBox("conductivityApertureCapDsb", 6, 0.0, 99.99, 0.0, group);
     layout->addWidget(useCap);
     layout->addWidget(cap);
-    group->setEnabled(model.allowApertureChange);
+    if (page.present) {
+        group->setTitle(page.fieldUnits ? QStringLiteral("Aperture cap for conductivity computation (in)")
+                                        : QStringLiteral("Aperture cap for conductivity computation (m)"));
+        group->setEnabled(page.allowApertureChange);
+    }
     return group;
 }
 
@@ -202,10 +206,12 @@ ExportFluidJointDlg::ExportFluidJointDlg(QString* lastDirectory, voduzavavedur::
     formatLayout->addWidget(formatCSVBt_);
     optionsLayout()->addWidget(format);
 
-    apetureCapGb_ = apertureCapGroup(*model, useThisApertureCap_, conductivityApertureCapDsb_, this);
+    const SetupPageSwitches page = ZvGui::switches();
+    apetureCapGb_ = apertureCapGroup(page, useThisApertureCap_, conductivityApertureCapDsb_, this);
     extraLayout()->addWidget(apetureCapGb_);
-    filterByTimeGb_ = named(new QGroupBox(model->useFieldUnits ? QStringLiteral("Filter by crack creation simulation time (minutes)")
-                                                               : QStringLiteral("Filter by crack creation simulation time (secs)"),
+    filterByTimeGb_ = named(new QGroupBox(page.present && page.fieldUnits
+                                              ? QStringLiteral("Filter by crack creation simulation time (minutes)")
+                                              : QStringLiteral("Filter by crack creation simulation time (secs)"),
                                           this),
                             "filterByTimeGb");
     auto* filter = new QGridLayout(filterByTimeGb_);
@@ -328,7 +334,8 @@ ExportMicrocracksDlg::ExportMicrocracksDlg(QString* lastDirectory, voduzavavedur
     row->addWidget(format);
     row->addWidget(filter);
     optionsLayout()->addLayout(row);
-    apetureCapGb_ = apertureCapGroup(*model, useThisApertureCap_, conductivityApertureCapDsb_, this);
+    const SetupPageSwitches page = ZvGui::switches();
+    apetureCapGb_ = apertureCapGroup(page, useThisApertureCap_, conductivityApertureCapDsb_, this);
     optionsLayout()->addWidget(apetureCapGb_);
     useQuotesInTextChk_ = named(new QCheckBox(QStringLiteral("Use quotes for text fields on output file "), this),
                                 "useQuotesInTextChk");
@@ -352,8 +359,8 @@ ExportMicrocracksDlg::ExportMicrocracksDlg(QString* lastDirectory, voduzavavedur
     subGrid->addWidget(connectivityThresholdLbl_);
     subGrid->addWidget(connectivityThresholdDsb_);
     extraLayout()->addLayout(subGrid);
-    // The sub-grid export needs the model's sub-lattice.
-    subGridActiveChk_->setEnabled(model->subgridActive);
+    // The sub-grid export needs a sub-lattice: the set-up page's switch as it stands.
+    if (page.present) subGridActiveChk_->setEnabled(page.subGridActive);
     connectivityThresholdLbl_->setEnabled(false);
     connectivityThresholdDsb_->setEnabled(false);
 

@@ -43,8 +43,8 @@ void ResolutionEditorDlg::populate(std::vector<voduzavavedur::ResolutionSpecific
 void ResolutionEditorDlg::on_cancelBt_clicked() { reject(); }
 
 void ResolutionEditorDlg::on_okBt_clicked() {
-    // Every row is checked before any is written, so a refused Save leaves the list as it was.
-    std::vector<double> values;
+    // Rows are written from the top until one exceeds the model resolution; the caller holds a
+    // copy that it takes back only when the editor is accepted.
     for (int row = 0; row < table_->rowCount(); ++row) {
         const double value = table_->item(row, 1)->text().toDouble();  // not a number: 0
         if (value > model_->modelResolution) {
@@ -53,9 +53,8 @@ void ResolutionEditorDlg::on_okBt_clicked() {
                                              "resolution"));
             return;
         }
-        values.push_back(value);
+        if (static_cast<std::size_t>(row) < domains_->size()) (*domains_)[static_cast<std::size_t>(row)].localResolution = value;
     }
-    for (std::size_t i = 0; i < values.size() && i < domains_->size(); ++i) (*domains_)[i].localResolution = values[i];
     accept();
 }
 

@@ -1,9 +1,10 @@
 #pragma once
-// A tab of the set-up page's features that holds one record table with its Add, Delete and
-// Clone buttons.  The table is made anew when the page's unit switch changes, so that its
-// headers name the units in force, and refreshed whenever the model description is reloaded.
-// The rock-mass tabs are the joint sets ("Joints"), the seams ("Seams"), the depletion domains
-// ("Depletion") and the resolution domains ("Resolution", with the Nest and Perf. Tunnels buttons).
+// A tab of the set-up page that holds one record table with its Add, Delete and Clone buttons.
+// The table is made anew when the page's unit switch changes, so that its headers name the
+// units in force, and refreshed whenever the model description is reloaded.  The rock-mass
+// tabs are the joint sets ("Joints") and the seams ("Seam"), which share the Features page's
+// buttons, the depletion domains (at the foot of the Fluid page) and the resolution domains
+// ("Resolution", with the Nest and Perf. Tunnels buttons).
 
 #include "resolutionspecguiitem.h"
 
@@ -25,16 +26,26 @@ public:
     // Makes the table item (a QObject that is also a GuiItem) for the model and unit flag.
     using Factory = std::function<QObject*(voduzavavedur::ModelData* model, bool fieldUnits)>;
 
-    // prefix names the widgets: prefix + "TableView", "AddBt", "DeleteBt", "CloneBt".
+    // Buttons that a tab shares with others, and that its host connects: the tab makes none.
+    struct SharedButtons {
+        QPushButton* add = nullptr;
+        QPushButton* remove = nullptr;
+        QPushButton* clone = nullptr;
+    };
+
+    // prefix names the widgets: prefix + "TableView", "AddBt", "DeleteBt", "CloneBt".  With
+    // buttonsGroup the tab's buttons stand in an untitled group box of that name; with shared
+    // buttons the tab has no buttons of its own.
     FeatureTab(const QString& prefix, Factory factory, voduzavavedur::ModelData* model, bool fieldUnits,
-               QWidget* parent);
+               QWidget* parent, const QString& buttonsGroup = QString(), const SharedButtons* shared = nullptr);
     ~FeatureTab() override;
 
     // Puts the table on the set-up page and has it follow the page's unit switch: as a tab with
     // the given title at index of `where` when that is a tab widget, else in a group box with
     // the title at the foot of the page `where`.
     static FeatureTab* install(ZvGui* page, const QString& title, const QString& prefix, Factory factory,
-                               voduzavavedur::ModelData* model, QWidget* where, int index = -1);
+                               voduzavavedur::ModelData* model, QWidget* where, int index = -1,
+                               const QString& buttonsGroup = QString(), const SharedButtons* shared = nullptr);
 
     GuiItem* table() const { return table_; }
     template <typename T>
@@ -45,7 +56,8 @@ public:
     QPushButton* addButton() const { return add_; }
     QPushButton* deleteButton() const { return delete_; }
     QPushButton* cloneButton() const { return clone_; }
-    // A further button after Clone, named prefix + name, that runs action.
+    // A further button after Clone, named prefix + name, that runs action (a tab with buttons of
+    // its own only).
     QPushButton* addActionButton(const QString& text, const char* name, std::function<void()> action);
 
 public slots:

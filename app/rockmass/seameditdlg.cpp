@@ -254,8 +254,12 @@ void SeamEditDlg::readSeam(Seam& seam) const {
     seam.setWidth(ui_->widthDsb->value());
     seam.setLength(ui_->lengthDsb->value());
     seam.setShape(shapeCode(ui_->shapeCb->currentText()));
+    // An excavation read from a data file offers neither type button; it stays an excavation,
+    // with its length and width, which only an infinite plane gives up.
+    const bool excavation = index_ >= 0 && model_->seams[index_]->getSeamType() == Seam::Excavation;
     seam.setSeamType(ui_->seamInfinitePlaneRbt->isChecked() ? Seam::InfinitePlane
                      : ui_->seamClosedVolumeRbt->isChecked() ? Seam::ClosedVolume
+                     : excavation                            ? Seam::Excavation
                                                               : Seam::InfinitePlane);
     seam.setUsesGlobalCoordinate(ui_->seamGlobalCordinateCkb->isChecked());
     seam.setPoint1(kavoro::DVect(ui_->seamPoint1X->value(), ui_->seamPoint1Y->value(), ui_->seamPoint1Z->value()));
@@ -289,10 +293,6 @@ void SeamEditDlg::on_seamSaveBt_clicked() {
     Seam built;
     readSeam(built);
     const Seam* stored = index_ < 0 ? nullptr : model_->seams[index_];
-    // An excavation read from a data file offers neither type button; it stays an excavation.
-    if (stored != nullptr && stored->getSeamType() == Seam::Excavation && !ui_->seamInfinitePlaneRbt->isChecked() &&
-        !ui_->seamClosedVolumeRbt->isChecked())
-        built.setSeamType(Seam::Excavation);
     if (!stressesOrthogonal(built.getSigma1(), built.getSigma2(), built.getSigma3(), 1e-5)) {
         didodave::warning(this, QStringLiteral("STRESS DATA"),
                           QStringLiteral("The model contains invalid in-situ stress information. The directions of the "

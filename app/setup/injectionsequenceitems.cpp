@@ -19,15 +19,7 @@ bool simulationModelExists() {
     return kernel != nullptr && kernel->getGlobal() != nullptr;
 }
 
-QString wellStageLabels(const InjectionSequence& phase) {
-    if (phase.wellStages.isEmpty()) return QStringLiteral("No well-stage defined");
-    // Each label once, in name order, so that a row reads the same in every run.
-    QStringList labels;
-    for (const auto& [well, stage] : phase.wellStages) labels << well + QLatin1Char('-') + stage;
-    labels.removeDuplicates();
-    labels.sort();
-    return labels.join(QLatin1Char(','));
-}
+QString wellStageLabels(const InjectionSequence& phase) { return phase.wellStageNames().join(QLatin1Char(',')); }
 
 QString computationKind(const InjectionSequence& phase) {
     if (!phase.toughnessDominatedRegime) return QStringLiteral("Full Flow");

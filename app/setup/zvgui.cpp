@@ -176,7 +176,7 @@ ZvGui::ZvGui(voduzavavedur::ModelData* model, const QStringList& springModels, Q
         {ui_->tabPropant, setuppictures::kProppantTab},
         {ui_->wellTrajectoryTab, setuppictures::kTrajectoryTab},
         {ui_->boreholesTab, setuppictures::kBoreholesTab},
-        {ui_->simSequenceTab, setuppictures::kSequenceTab},
+        {ui_->simulationSequenceTab, setuppictures::kSequenceTab},
     };
     for (const auto& [page, path] : tabIcons) {
         for (QWidget* w = page->parentWidget(); w != nullptr; w = w->parentWidget()) {
@@ -199,6 +199,18 @@ QIcon ZvGui::tabIcon(const QTabWidget& tabs, const char* path) {
     if (tabs.tabPosition() == QTabWidget::West) return QIcon(picture.transformed(QTransform().rotate(90)));
     if (tabs.tabPosition() == QTabWidget::East) return QIcon(picture.transformed(QTransform().rotate(-90)));
     return QIcon(picture);
+}
+
+SetupPageSwitches ZvGui::switches() {
+    SetupPageSwitches page;
+    if (global_ == nullptr) return page;
+    const Ui::ZvGuiClass& f = *global_->ui_;
+    page.present = true;
+    page.fieldUnits = f.useFieldUnitsChk->isChecked();
+    page.allowApertureChange = f.allowApertureChangeCbx->isChecked();
+    page.microseismicity = f.acousticEmissionActiveChk->isChecked();
+    page.subGridActive = f.subGridActiveChk->isChecked();
+    return page;
 }
 
 ZvGui::~ZvGui() {
@@ -877,10 +889,11 @@ void ZvGui::onEnableSimulationVariables(bool enable) {
     const bool capOffered = unlocked && ui_->allowApertureChangeCbx->isChecked();
     ui_->histSaUseThisApertureCapChk->setEnabled(capOffered);
     ui_->histSaApertureCapDsb->setEnabled(capOffered && ui_->histSaUseThisApertureCapChk->isChecked());
-    // So do the joint-set, seam and depletion-domain buttons of the feature tabs, when the
-    // window has put them on the page; the resolution-domain buttons and the tables stay usable.
-    for (const char* name : {"jointSetAddBt", "jointSetDeleteBt", "jointSetCloneBt", "seamAddBt", "seamDeleteBt",
-                             "seamCloneBt", "depletionAddBt", "depletionDeleteBt", "depletionCloneBt"})
+    // So do the buttons of the joint sets and seams, and those of the depletion domains when the
+    // window has put their table on the page; the resolution-domain buttons and the tables stay
+    // usable.
+    lock(ui_->featureButtonsGb);
+    for (const char* name : {"depletionAddBt", "depletionDeleteBt", "depletionCloneBt"})
         if (auto* button = findChild<QWidget*>(QLatin1String(name))) lock(button);
 }
 

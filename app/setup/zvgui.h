@@ -15,6 +15,8 @@
 // pressures are held in Pa with metric units and shown in MPa.  A name that its list does
 // not offer is kept in the model as it is.
 
+#include "setuppageswitches.h"
+
 #include <QStringList>
 #include <QHash>
 #include <QWidget>
@@ -51,6 +53,8 @@ public:
 
     // The one page, while it exists.
     static ZvGui* global_;
+    // The check boxes of the one page as they stand; all off, present false, without a page.
+    static SetupPageSwitches switches();
     // The picture at path as the icon of a tab of tabs, turned to stand upright on a tab bar
     // at the side.
     static QIcon tabIcon(const QTabWidget& tabs, const char* path);

@@ -20,7 +20,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <set>
 
 using namespace voduzavavedur;
 
@@ -38,20 +37,6 @@ QString yesNo(bool value, bool lower) {
 }
 
 } // namespace
-
-double pumpingTime(const SimSequence& sequence) {
-    double total = 0.0;
-    for (const InjectionSequence& phase : sequence.phases) total = std::max(total, phase.startTime + phase.pumpingTime);
-    return total;
-}
-
-// Distinct labels in sorted order, so that the text shown never depends on hash order.
-QStringList wellStageNames(const InjectionSequence& phase) {
-    std::set<QString> labels;
-    for (const auto& [well, stage] : phase.wellStages) labels.insert(well + QLatin1Char('-') + stage);
-    if (labels.empty()) return {QStringLiteral("No well-stage defined")};
-    return QStringList(labels.begin(), labels.end());
-}
 
 // ---- Stage-design files ----
 
@@ -329,7 +314,7 @@ void Param0SimSequenceItems::setView(QWidget* view) {
 
 QList<QStandardItem*> Param0SimSequenceItems::fileRow(const Param0SimSequence& file) const {
     double total = 0.0;
-    for (const SimSequence& sequence : file.simSequenceVect()) total += pumpingTime(sequence);
+    for (const SimSequence& sequence : file.simSequenceVect()) total += sequence.pumpingTime();
     return {cell(file.fileId()), cell(QString::number(file.simSequenceVect().size())), cell(QString::number(total, 'g', 6))};
 }
 
@@ -418,8 +403,8 @@ void Param0SimSequenceBoreholeItem::setView(QWidget* view) {
 
 QList<QStandardItem*> Param0SimSequenceBoreholeItem::sequenceRow(const SimSequence& sequence) const {
     QString name = sequence.description + QLatin1Char('-');
-    if (!sequence.phases.isEmpty()) name += wellStageNames(sequence.phases.first()).join(QLatin1Char(','));
-    return {cell(name), cell(QString::number(pumpingTime(sequence), 'f', 6)), cell(yesNo(sequence.resolutionGroupActive, false)),
+    if (!sequence.phases.isEmpty()) name += sequence.phases.first().wellStageNames().join(QLatin1Char(','));
+    return {cell(name), cell(QString::number(sequence.pumpingTime(), 'f', 6)), cell(yesNo(sequence.resolutionGroupActive, false)),
             cell(yesNo(sequence.equilibrateActive, false)), cell(yesNo(sequence.equilibrateActivePhase4, false))};
 }
 
@@ -500,11 +485,17 @@ void Param0SimSequenceBoreholeItem::moveUp() {
     const int r = rows.first();
     if (r <= 0 || r >= sequences_->size()) return;
     sequences_->swapItemsAt(r - 1, r);
-    replaceRow(r - 1);
-    replaceRow(r);
-    view_->selectionModel()->setCurrentIndex(tableModel()->index(r - 1, 0), QItemSelectionModel::ClearAndSelect |
-                                                                                  QItemSelectionModel::Current |
-                                                                                  QItemSelectionModel::Rows);
+    // Row r goes and the row of the sequence now at r - 1 comes in above the one that was
+    // there, which keeps its cells and its selection; the moved row joins the selection.
+    qDeleteAll(tableModel()->takeRow(r));
+    tableModel()->insertRow(r - 1, sequenceRow(sequences_->at(r - 1)));
+    selectMoved(r - 1);
+}
+
+void Param0SimSequenceBoreholeItem::selectMoved(int row) {
+    view_->selectionModel()->setCurrentIndex(tableModel()->index(row, 0), QItemSelectionModel::Select |
+                                                                              QItemSelectionModel::Current |
+                                                                              QItemSelectionModel::Rows);
 }
 
 void Param0SimSequenceBoreholeItem::moveDown() {
@@ -519,9 +510,7 @@ void Param0SimSequenceBoreholeItem::moveDown() {
     sequences_->swapItemsAt(r, r + 1);
     replaceRow(r);
     replaceRow(r + 1);
-    view_->selectionModel()->setCurrentIndex(tableModel()->index(r + 1, 0), QItemSelectionModel::ClearAndSelect |
-                                                                                  QItemSelectionModel::Current |
-                                                                                  QItemSelectionModel::Rows);
+    selectMoved(r + 1);
 }
 
 Param0SimSequenceDlg::Param0SimSequenceDlg(Param0SimSequence* record, ModelData* model, bool fieldUnits, QWidget* parent)

@@ -188,6 +188,8 @@ private:
     bool modelRunning() const;
     void enableMoves();
     void replaceRow(int row);
+    // Makes the row that a move took the current one and adds it to the selection.
+    void selectMoved(int row);
 
     QVector<voduzavavedur::SimSequence>* sequences_;  // borrowed: the file dialog's working list
     QWidget* up_ = nullptr;                            // borrowed
@@ -222,8 +224,3 @@ private:
     QVector<voduzavavedur::SimSequence> sequences_;
     std::unique_ptr<Param0SimSequenceBoreholeItem> sequenceTable_;
 };
-
-// Total pumping time of a simulation sequence: the latest end of its injection phases.
-double pumpingTime(const voduzavavedur::SimSequence& sequence);
-// The well-stage labels "well-stage" of an injection phase; "No well-stage defined" for none.
-QStringList wellStageNames(const voduzavavedur::InjectionSequence& phase);

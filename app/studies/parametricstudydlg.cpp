@@ -7,6 +7,7 @@
 #include "selectcompdesignmergefilesdlg.h"
 #include "studycells.h"
 #include "ui_parametricstudydlg.h"
+#include "zvgui.h"
 
 #include "gravik005_64/dialogservice.h"
 #include "kernel/kernel.h"
@@ -95,7 +96,7 @@ ParametricStudyDlg::ParametricStudyDlg(const QString& datasetPath, voduzavavedur
                                        BatchSimulation* batch, voduzavavedur::ParametricStudyData* study,
                                        QWidget* parent)
     : QDialog(parent), ui_(std::make_unique<Ui::ParametricStudyDlgClass>()), study_(study), model_(model),
-      batch_(batch), datasetPath_(datasetPath) {
+      batch_(batch), datasetPath_(datasetPath), page_(ZvGui::switches()) {
     ui_->setupUi(this);
     connect(ui_->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     ui_->resetBt->setEnabled(ui_->paramStudyTabWidget->currentIndex() == 0);
@@ -130,9 +131,11 @@ ParametricStudyDlg::ParametricStudyDlg(const QString& datasetPath, voduzavavedur
     ui_->statusRefreshIntervalSb->setRange(15, 300);
     ui_->statusRefreshIntervalSb->setValue(120);
 
-    ui_->apertureCapGb->setTitle(model_->useFieldUnits
-                                     ? QStringLiteral("Aperture cap for conductivity computation (in)")
-                                     : QStringLiteral("Aperture cap for conductivity computation (m)"));
+    // The aperture cap follows the set-up page's switches as they stand, stored or not; without
+    // a page the form's title stays.
+    if (page_.present)
+        ui_->apertureCapGb->setTitle(page_.fieldUnits ? QStringLiteral("Aperture cap for conductivity computation (in)")
+                                                      : QStringLiteral("Aperture cap for conductivity computation (m)"));
     on_outputMicrocrackCbx_toggled(study_->ppOutput().postProcess().outputMicrocracks());
     updateNodeCount();
     const ParametricStudyRun& run = study_->ppRun();
@@ -407,7 +410,7 @@ void ParametricStudyDlg::on_outputMicrocrackCbx_toggled(bool on) {
     const bool threshold = on && ui_->useSubGridCkb->isChecked();
     ui_->connectivityThresholdLbl->setEnabled(threshold);
     ui_->connectivityThresholdDsb->setEnabled(threshold);
-    ui_->apertureCapGb->setEnabled(on && model_->allowApertureChange);
+    if (page_.present) ui_->apertureCapGb->setEnabled(on && page_.allowApertureChange);
     ui_->outputMicrocracksUsingGridCbx->setEnabled(on);
     const bool grid = on && ui_->outputMicrocracksUsingGridCbx->isChecked();
     for (QWidget* w : std::initializer_list<QWidget*>{ui_->includeNaturalFracturesCbx, ui_->includeOpenFracturesCbx,
@@ -558,7 +561,11 @@ void ParametricStudyDlg::on_generateBt_clicked() {
         const auto report = [](int i, int count) {
             progress(static_cast<int>(std::floor(static_cast<double>(i - 1) / count * 100.0)));
         };
+        // The window repaints once per realisation; the dialog takes no input meanwhile, so that
+        // no second generation or other change of the records starts inside this one.
+        setEnabled(false);
         if (!voduzavavedur::generateStudyFiles(*model_, *batch_, *study_, written, error, report)) written.clear();
+        setEnabled(true);
         fileList_ = written;
     }
     waitNotice(false, QString());
@@ -805,7 +812,7 @@ void ParametricStudyDlg::on_mergeFilesBt_clicked() {
     QStringList messages;
     QString mergedFile;
     study_->ppSetup().mergeParamMergeFiles(&scratchModel, &scratchBatch, &scratchStudy, datasetPath_,
-                                           select.mergeFilePairs(), directory, mergedFile, model_->useFieldUnits, messages);
+                                           select.mergeFilePairs(), directory, mergedFile, page_.fieldUnits, messages);
     didodave::warning(this, QStringLiteral("Results for merging files completion design and simulation sequence"),
                       messages.join(QLatin1Char('\n')));
 }

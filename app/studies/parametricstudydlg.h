@@ -5,6 +5,8 @@
 // status polling, cancel, log files).  It edits the model manager's study and batch records in
 // place; the work itself is done by the kernel's study records.
 
+#include "setuppageswitches.h"
+
 #include <QDialog>
 #include <QString>
 #include <QStringList>
@@ -51,6 +53,7 @@ public:
     QTimer* statusTimer() const { return statusTimer_; }
 
 private slots:
+    // In the order of the meta-object's slot indexes.
     void on_paramStudyTabWidget_currentChanged(int index);
     void on_resetBt_clicked();
     void on_generateBt_clicked();
@@ -70,12 +73,6 @@ private slots:
     void on_dfnCloneItemsBt_clicked();
     void on_dfnAddBt_clicked();
     void on_dfnDeleteBt_clicked();
-    void on_stageDesignAddBt_clicked();
-    void on_stageDesignCloneItemsBt_clicked();
-    void on_stageDesignDeleteBt_clicked();
-    void on_simSeqDesignDesignAddBt_clicked();
-    void on_simSeqDesignDesignCloneItemsBt_clicked();
-    void on_simSeqDesignDesignDeleteBt_clicked();
     void on_resultsBt_clicked();
     void on_loadFilesBt_clicked();
     void on_removeFilesBt_clicked();
@@ -85,6 +82,12 @@ private slots:
     void on_useSubGridCkb_clicked(bool on);
     void on_createMergeFilesBt_clicked();
     void on_mergeFilesBt_clicked();
+    void on_stageDesignAddBt_clicked();
+    void on_stageDesignCloneItemsBt_clicked();
+    void on_stageDesignDeleteBt_clicked();
+    void on_simSeqDesignDesignAddBt_clicked();
+    void on_simSeqDesignDesignCloneItemsBt_clicked();
+    void on_simSeqDesignDesignDeleteBt_clicked();
     void on_xDomainPartition_valueChanged(int value);
     void on_yDomainPartition_valueChanged(int value);
     void on_zDomainPartition_valueChanged(int value);
@@ -116,6 +119,7 @@ private:
     voduzavavedur::ModelData* model_;            // borrowed: the global model
     voduzavavedur::BatchSimulation* batch_;      // borrowed: the model manager's batch record
     QString datasetPath_;
+    SetupPageSwitches page_;  // the set-up page's check boxes when the dialog opened
     // The tables of the varied properties, owned; deleted with the dialog in this order.
     std::unique_ptr<ParamRockGuiItem> rockItem_;
     std::unique_ptr<ParamFluidGuiItem> fluidItem_;

@@ -400,4 +400,55 @@ TEST(BatchStepDialog, FieldUnitsRelabelWithoutConvertingAndTheDomainsChangeOnlyW
     closeBatchWindow();
 }
 
+// With oil-field units a step's time is in minutes: a run of a fraction of a millisecond is
+// some 1e-5 min, one of a few steps some 1e-9 min.  The field shows and takes such times, the
+// time a step holds (a schedule's, to the full) is kept when the field is left as it showed it,
+// the table shows it to five significant digits, and the clock reset is said to be in minutes.
+TEST(BatchStepDialog, InOilFieldMinutesEveryRunTimeIsShownTypedAndKept) {
+    ZvMainWindow& w = window();
+    trigger(w.newDatasetAction);
+    click(child<QCheckBox>(w, "useFieldUnitsChk"));
+    const double pumping = 1.23456e-3 / 60.0;  // a schedule pumping until 1.23456 ms, in minutes
+    BatchSimulationData step;
+    step.description = QStringLiteral("short");
+    step.simulationTime = pumping;
+    QTableView* view = nullptr;
+    const auto cell = [&view] { return view->model()->index(0, 5).data().toString(); };
+
+    const struct {
+        const char* what;
+        QString typed;   // empty: the field left as it opened
+        double stored;   // the step's time after Save
+        const char* shown;
+    } cases[] = {
+        {"the schedule's time left as shown", QString(), pumping, "0.000020576"},
+        {"a run of a few steps typed", QStringLiteral("0.00000000167"), 1.67e-9, "0.000000001670"},
+        {"a long run typed", QStringLiteral("90.5"), 90.5, "90.50000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        view = openBatchWindowOn({step});
+        EXPECT_EQ(cell(), QStringLiteral("0.000020576"));
+        whenModal<BatchSimulationDlg>([&c](BatchSimulationDlg& d) {
+            auto* time = child<QDoubleSpinBox>(d, "simTimeDsb");
+            EXPECT_EQ(time->text(), QStringLiteral("0.000020576"));
+            EXPECT_EQ(child<QCheckBox>(d, "resetSimTimeChk")->text(), QStringLiteral("Reset simulation time  (min)"));
+            typeInto(child<QLineEdit>(d, "nameEdt"), QStringLiteral("renamed"));
+            if (!c.typed.isEmpty()) typeInto(time, c.typed);
+            click(child<QPushButton>(d, "saveBt"));
+        });
+        doubleClickRow(view, 0);
+        EXPECT_EQ(storedStep().description, QStringLiteral("renamed"));
+        EXPECT_DOUBLE_EQ(storedStep().simulationTime, c.stored);
+        if (c.typed.isEmpty()) {
+            EXPECT_EQ(storedStep().simulationTime, pumping) << "to the last digit";
+        }
+        EXPECT_EQ(cell(), QString::fromLatin1(c.shown));
+        const QRect at = view->visualRect(view->model()->index(0, 5));
+        EXPECT_GT(at.width(), view->fontMetrics().horizontalAdvance(cell())) << "the number shows whole";
+    }
+    click(child<QCheckBox>(w, "useFieldUnitsChk"));
+    closeBatchWindow();
+}
+
 }  // namespace batchstep_test

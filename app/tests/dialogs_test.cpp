@@ -841,6 +841,7 @@ TEST(PerfTunnelResolutionDialog, ItsValuesNestTheDomainsAroundEveryTunnel) {
     });
     click(perfTunnels);
     EXPECT_EQ(model.resolutionSpecifications.size(), before) << "cancel adds nothing";
+    EXPECT_FALSE(w.isWindowModified());
 
     whenModal<AddPerfTunnelResolutionDlg>([](AddPerfTunnelResolutionDlg& d) {
         child<QSpinBox>(d, "numberOfResolutionsSb")->setValue(2);
@@ -863,6 +864,15 @@ TEST(PerfTunnelResolutionDialog, ItsValuesNestTheDomainsAroundEveryTunnel) {
         EXPECT_TRUE(d.usesFlatJointModel);
         EXPECT_EQ(d.flatJointContactPoints, 5);
     }
+    // The domains are the dataset's: New dataset asks before it drops them.
+    EXPECT_TRUE(w.isWindowModified()) << qPrintable(w.windowTitle());
+    dialogs().clear();
+    dialogs().answerChoice(QStringLiteral("Cancel"));
+    w.newDatasetAction->trigger();
+    ASSERT_EQ(dialogs().asked().size(), 1u) << dialogs().transcript().toStdString();
+    EXPECT_EQ(dialogs().asked()[0].text, QStringLiteral("Save changes to the current project?"));
+    EXPECT_EQ(model.resolutionSpecifications.size(), before + 2 * perSegment);
+    dialogs().clear();
     trigger(w.newDatasetAction);
 }
 
@@ -1513,6 +1523,63 @@ TEST(ExportDialogs, MicrocrackOptionsFollowTheGridTheFormatAndTheSubGrid) {
     });
     trigger(fileMenuAction("&Microcracks ..."));
     EXPECT_TRUE(opened);
+}
+
+// The study dialog and the two exports with an aperture cap follow the set-up page's check
+// boxes as the page shows them when they open, also before the page has been stored into the
+// model description: a box just ticked on the page offers the cap and the sub-grid export.
+TEST(SetupPageSwitches, TheStudyAndTheExportsFollowThePageAsItShows) {
+    ZvMainWindow& w = window();
+    ZvGui& page = *w.setupPage();
+    voduzavavedur::ModelData& model = globalModelData();
+    auto* allow = child<QCheckBox>(page, "allowApertureChangeCbx");
+    auto* subGrid = child<QCheckBox>(page, "subGridActiveChk");
+    // The page and the description are put back afterwards: later cases use the loaded model.
+    const bool pageAllow = allow->isChecked(), pageSubGrid = subGrid->isChecked();
+    const bool modelAllow = model.allowApertureChange, modelSubGrid = model.subgridActive;
+    const auto enabled = [](QDialog& d, const char* name) { return d.findChild<QWidget*>(QLatin1String(name))->isEnabled(); };
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on ? "page boxes ticked" : "page boxes cleared");
+        allow->setChecked(on);
+        subGrid->setChecked(on);
+        // The description still holds the other state: the page has not been stored.
+        model.allowApertureChange = !on;
+        model.subgridActive = !on;
+        const bool fieldUnits = child<QCheckBox>(page, "useFieldUnitsChk")->isChecked();
+
+        struct {
+            bool study = false, fluidJoints = false, microcracks = false, subGrid = false;
+        } cap;
+        whenModal<ParametricStudyDlg>([&](ParametricStudyDlg& d) {
+            auto* microcracks = child<QCheckBox>(d, "outputMicrocrackCbx");
+            if (!microcracks->isChecked()) click(microcracks);
+            cap.study = enabled(d, "apertureCapGb");
+            EXPECT_EQ(child<QGroupBox>(d, "apertureCapGb")->title(), fieldUnits
+                                                           ? QStringLiteral("Aperture cap for conductivity computation (in)")
+                                                           : QStringLiteral("Aperture cap for conductivity computation (m)"));
+            click(child<QPushButton>(d, "cancelButton"));
+        });
+        trigger(w.findChild<QAction*>(QStringLiteral("paramStudyAction")));
+        whenModal<ExportDlg>([&](ExportDlg& d) {
+            cap.fluidJoints = enabled(d, "apetureCapGb");
+            click(child<QPushButton>(d, "cancelBt"));
+        });
+        trigger(fileMenuAction("&Fluid elements (pre-existing joints/DFN)..."));
+        whenModal<ExportDlg>([&](ExportDlg& d) {
+            cap.microcracks = enabled(d, "apetureCapGb");
+            cap.subGrid = enabled(d, "subGridActiveChk");
+            click(child<QPushButton>(d, "cancelBt"));
+        });
+        trigger(fileMenuAction("&Microcracks ..."));
+        EXPECT_EQ(cap.study, on);
+        EXPECT_EQ(cap.fluidJoints, on);
+        EXPECT_EQ(cap.microcracks, on);
+        EXPECT_EQ(cap.subGrid, on);
+    }
+    allow->setChecked(pageAllow);
+    subGrid->setChecked(pageSubGrid);
+    model.allowApertureChange = modelAllow;
+    model.subgridActive = modelSubGrid;
 }
 
 QString writeFixture(const QTemporaryDir& dir, const char* name, const QByteArray& text) {
@@ -2636,6 +2703,30 @@ TEST(ResolutionEditor, EditsTheResetRecordsDomainsWithinTheModelResolution) {
     EXPECT_EQ(resolutions(*reset.resetOptions.resolutionSpecifications), (std::vector<double>{10.0, 20.0}));
     EXPECT_EQ(resolutions(model.resolutionSpecifications), (std::vector<double>{10.0, 20.0}));
     model.resolutionSpecifications.clear();
+}
+
+// The editor works on its caller's copy: Save writes the rows from the top until one exceeds
+// the model resolution, and that row and the rows below keep their values.
+TEST(ResolutionEditor, ARefusedSaveHasWrittenTheRowsAboveTheRefusedOne) {
+    voduzavavedur::ModelData model;
+    model.modelResolution = 30.0;
+    std::vector<voduzavavedur::ResolutionSpecification> copy(3);
+    for (std::size_t i = 0; i < copy.size(); ++i) copy[i].localResolution = 10.0 * static_cast<double>(i + 1);
+    ResolutionEditorDlg editor(&model, false, &copy, nullptr);
+    editor.show();
+    auto* cells = qobject_cast<QStandardItemModel*>(child<QTableView>(editor, "resolutionTableView")->model());
+    cells->item(0, 1)->setText(QStringLiteral("5"));
+    cells->item(1, 1)->setText(QStringLiteral("30.5"));
+    cells->item(2, 1)->setText(QStringLiteral("7"));
+    dialogs().clear();
+    click(child<QPushButton>(editor, "okBt"));
+    EXPECT_EQ(dialogs().transcript(),
+              QStringLiteral("Error: Please make sure that the resolution size is not greater that the model resolution"));
+    EXPECT_TRUE(editor.isVisible());
+    std::vector<double> resolutions;
+    for (const auto& d : copy) resolutions.push_back(d.localResolution);
+    EXPECT_EQ(resolutions, (std::vector<double>{5.0, 20.0, 30.0}));
+    click(child<QPushButton>(editor, "cancelBt"));
 }
 
 }  // namespace dialogs_test

@@ -7,9 +7,15 @@
 #include "widgetinput.h"
 
 #include "appglobals.h"
+#include "editfluiddlg.h"
 #include "editrockdlg.h"
+#include "fluiddlg.h"
+#include "rockdlg.h"
+#include "ui_rockdlg.h"
 #include "modelmanager.h"
+#include "ui_editfluiddlg.h"
 #include "ui_editrockdlg.h"
+#include "ui_fluiddlg.h"
 #include "ui_zvboreholedlg.h"
 #include "ui_zvgui.h"
 #include "zvboreholedlg.h"
@@ -21,7 +27,9 @@
 #include "lattice/plotitemmaterialspacialvar.h"
 
 #include "datafile/datafileload.h"
+#include "driver/global.h"
 #include "driver/iglobal.h"
+#include "fluid/fluidjoint.h"
 #include "kernel/kernel.h"
 #include "lattice/ilattice.h"
 #include "lattice/ispring.h"
@@ -32,6 +40,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -415,23 +424,174 @@ TEST(FieldUnitsInWindow, TheMaterialItemsCaptionsNameTheUnitsBeforeAModelExists)
     trigger(w.newDatasetAction);
 }
 
-// The material items on a run model of the radial example, with the dataset switched to
-// oil-field units by the set-up page's unit switch (which converts the description's rock
-// table): each value is the running model's rock in psi or lb/ft^3, converted once.
-TEST(FieldUnitsInWindow, TheMaterialItemsShowTheRunningRockInOilFieldUnits) {
-    ZvMainWindow& w = window();
+// Loads a copy of the radial example (into dir) and switches it to oil-field units with the
+// set-up page's switch, which it returns.
+QCheckBox* radialInOilFieldUnits(ZvMainWindow& w, const QTemporaryDir& dir) {
     ZvGui* page = w.setupPage();
-    QTemporaryDir dir;
     dialogs().answerFile(fraxotest::copyRadialExample(dir.path()));
     trigger(w.loadDatasetAction);
     QCheckBox* units = page->form().useFieldUnitsChk;
     page->form().mainTab->setCurrentIndex(0);
     click(units);
-    ASSERT_TRUE(units->isChecked());
-    // A run of 0 builds the model and cycles nothing.
+    EXPECT_TRUE(units->isChecked());
+    return units;
+}
+
+// A run of 0, which builds the model and cycles nothing, to its end.
+void buildModel(ZvMainWindow& w) {
     fraxotest::answerRunDialog(0.0);
     trigger(w.startSimulationAction);
-    ASSERT_TRUE(waitFor([&] { return !w.modelManager()->isRunning() && w.startSimulationAction->isEnabled(); }, 300000));
+    EXPECT_TRUE(waitFor([&] { return !w.modelManager()->isRunning() && w.startSimulationAction->isEnabled(); }, 300000));
+}
+
+// The Carter coefficients of the model fluid as the running model reads them (m/s^0.5, m),
+// after a run of 0 that builds the model.
+std::pair<double, double> runningCarterCoefficients(ZvMainWindow& w) {
+    buildModel(w);
+    const auto* global = dynamic_cast<const voduzavavedur::Global*>(w.kernel()->getGlobal());
+    EXPECT_NE(global, nullptr) << dialogs().transcript().toStdString();
+    if (global == nullptr || global->fluidNetwork() == nullptr) return {-1.0, -1.0};
+    const voduzavavedur::FluidTable& fluids = global->fluidNetwork()->fluids();
+    EXPECT_GE(fluids.fluidIndex(), 0);
+    if (fluids.fluidIndex() < 0) return {-1.0, -1.0};
+    const voduzavavedur::FluidRecord& water = fluids.records()[static_cast<std::size_t>(fluids.fluidIndex())];
+    return {water.carterLeakoffCoefficient, water.carterSpurtLoss};
+}
+
+// Opens the first row of a table dialog's record dialog, lets act look at it, and presses OK
+// there and in the table; true when the record dialog took its values (it closed).  The row is
+// double-clicked from the event queue, not from the timer that answers the table: timers wait
+// while a timer's own handler runs a dialog.
+template <class Table, class Record>
+bool acceptFirstRecord(QAction* open, QTableView* (*rows)(Table&), const std::function<void(Record&)>& act) {
+    bool accepted = false;
+    whenModal<Table>([&](Table& table) {
+        QMetaObject::invokeMethod(
+            &table,
+            [&] {
+                whenModal<Record>([&](Record& d) {
+                    act(d);
+                    click(d.form().okBt);
+                    accepted = !d.isVisible();
+                    if (!accepted) d.reject();
+                });
+                doubleClickRow(rows(table), 0);
+                click(table.form().okButton);
+            },
+            Qt::QueuedConnection);
+    });
+    trigger(open);
+    return accepted;
+}
+
+QTableView* rockRows(EditRockDlg& d) { return d.form().materialTableView; }
+QTableView* fluidRows(EditFluidDlg& d) { return d.form().fluidTableView; }
+
+// In oil-field units the rock and fluid dialogs show their records' values converted, with
+// six significant digits: OK takes them as shown (the radial example's granite has a Young's
+// modulus of 2.90075e+06 psi, its water a density of 8.3454 lb/gal), and the records keep
+// their values.
+TEST(FieldUnitsInWindow, TheRockAndFluidDialogsTakeTheValuesTheyShow) {
+    ZvMainWindow& w = window();
+    QTemporaryDir dir;
+    ASSERT_TRUE(radialInOilFieldUnits(w, dir)->isChecked());
+    const voduzavavedur::ModelData& m = globalModelData();
+    const voduzavavedur::RockProperty rockBefore = mainRock(m);
+    const double waterDensity = m.fluidProperties.at("Water").density;
+    QString modulus, density;
+    const bool rockTaken = acceptFirstRecord<EditRockDlg, RockDlg>(
+        w.findChild<QAction*>(QStringLiteral("editRockAction")), rockRows,
+        [&](RockDlg& d) { modulus = d.form().youngsEdt->text(); });
+    EXPECT_TRUE(rockTaken) << dialogs().transcript().toStdString();
+    const bool fluidTaken = acceptFirstRecord<EditFluidDlg, FluidDlg>(
+        w.findChild<QAction*>(QStringLiteral("editFluidAction")), fluidRows,
+        [&](FluidDlg& d) { density = d.form().densityEdt->text(); });
+    EXPECT_TRUE(fluidTaken) << dialogs().transcript().toStdString();
+    EXPECT_EQ(modulus, QStringLiteral("2.90075e+06"));
+    EXPECT_EQ(density, QStringLiteral("8.3454"));
+    EXPECT_NEAR(mainRock(m).youngsModulus, rockBefore.youngsModulus, 1e-5 * rockBefore.youngsModulus);
+    EXPECT_NEAR(m.fluidProperties.at("Water").density, waterDensity, 1e-5 * waterDensity);
+    dialogs().clear();
+    trigger(w.newDatasetAction);
+}
+
+// The Carter coefficients of a fluid typed in feet into the Fluid Properties dialog while
+// oil-field units are shown: the running model reads them as the metres they are, in oil-field
+// units and again after the switch back to metric units, where the dialog shows them in metres.
+TEST(FieldUnitsInWindow, CarterCoefficientsTypedInFeetReachTheRunningModelInMetres) {
+    ZvMainWindow& w = window();
+    ZvGui* page = w.setupPage();
+    QTemporaryDir dir;
+    QCheckBox* units = radialInOilFieldUnits(w, dir);
+    ASSERT_TRUE(units->isChecked());
+    QAction* editFluid = w.findChild<QAction*>(QStringLiteral("editFluidAction"));
+    ASSERT_NE(editFluid, nullptr);
+
+    // Opens the model fluid in the Fluid Properties dialog of the fluid table; act reads or
+    // types into it, and OK closes both dialogs.  The row is double-clicked from the event
+    // queue, not from the timer that answers the table: timers wait while a timer's own
+    // handler runs a dialog.
+    const auto editWater = [&](const std::function<void(FluidDlg&)>& act) {
+        whenModal<EditFluidDlg>([&](EditFluidDlg& table) {
+            QMetaObject::invokeMethod(
+                &table,
+                [&] {
+                    whenModal<FluidDlg>([&](FluidDlg& d) {
+                        act(d);
+                        click(d.form().okBt);
+                        // A refused entry keeps the dialog open with a warning.
+                        if (d.isVisible()) {
+                            ADD_FAILURE() << dialogs().transcript().toStdString();
+                            d.reject();
+                        }
+                    });
+                    doubleClickRow(table.form().fluidTableView, 0);
+                    click(table.form().okButton);
+                },
+                Qt::QueuedConnection);
+        });
+        trigger(editFluid);
+    };
+    editWater([](FluidDlg& d) {
+        EXPECT_EQ(d.form().carterLeakOffCoefLbl->text(), QStringLiteral("Carter leak-off coefficient (ft/sqrt(sec))"));
+        EXPECT_EQ(d.form().carterSpurrLossCoefLbl->text(), QStringLiteral("Carter spurr-loss coefficient (ft)"));
+        typeInto(d.form().carterLeakOffCoefEdt, QStringLiteral("1.0e-3"));
+        typeInto(d.form().carterSpurrLossCoefEdt, QStringLiteral("0.02"));
+    });
+    ASSERT_EQ(globalModelData().fluidProperties.at("Water").carterLeakOffCoefficient, 1.0e-3);
+
+    // 1e-3 ft/s^0.5 and 0.02 ft, to within the last digit of the reading.
+    const std::pair<double, double> inFieldUnits = runningCarterCoefficients(w);
+    EXPECT_NEAR(inFieldUnits.first, 3.048e-4, 1e-19);
+    EXPECT_NEAR(inFieldUnits.second, 6.096e-3, 1e-18);
+    // The page takes edits again once the model is reset.
+    dialogs().answerNext(QMessageBox::Yes);
+    trigger(w.resetModelAction);
+    page->form().mainTab->setCurrentIndex(0);
+    click(units);
+    ASSERT_FALSE(units->isChecked());
+    editWater([](FluidDlg& d) {
+        EXPECT_EQ(d.form().carterLeakOffCoefLbl->text(), QStringLiteral("Carter leak-off coefficient (m/sqrt(sec))"));
+        EXPECT_EQ(d.form().carterLeakOffCoefEdt->text(), QStringLiteral("3.04800e-04"));
+        EXPECT_EQ(d.form().carterSpurrLossCoefEdt->text(), QStringLiteral("6.09600e-03"));
+    });
+    // The dialog's OK stores the numbers its edits show.
+    const std::pair<double, double> inMetricUnits = runningCarterCoefficients(w);
+    EXPECT_EQ(inMetricUnits.first, 3.048e-4);
+    EXPECT_EQ(inMetricUnits.second, 6.096e-3);
+    dialogs().answerNext(QMessageBox::Yes);
+    trigger(w.resetModelAction);
+    trigger(w.newDatasetAction);
+}
+
+// The material items on a run model of the radial example, with the dataset switched to
+// oil-field units by the set-up page's unit switch (which converts the description's rock
+// table): each value is the running model's rock in psi or lb/ft^3, converted once.
+TEST(FieldUnitsInWindow, TheMaterialItemsShowTheRunningRockInOilFieldUnits) {
+    ZvMainWindow& w = window();
+    QTemporaryDir dir;
+    ASSERT_TRUE(radialInOilFieldUnits(w, dir)->isChecked());
+    buildModel(w);
     ASSERT_NE(w.kernel()->getGlobal(), nullptr) << dialogs().transcript().toStdString();
     // The example's granite: E 2e10 Pa (Poisson's ratio 0.25), toughness 1e6 Pa*m^0.5, tensile
     // strength 5e6 Pa, UCS 150 MPa, density 2650 kg/m3; the description now holds it in psi.

@@ -181,7 +181,12 @@ TEST(DepletionWorkflow, OpensWithTheModelsBlockAndTheUnitsLabels) {
             EXPECT_EQ(child<QLabel>(d, p + "SimMechTimeLbl")->text(),
                       fieldUnits ? QStringLiteral("Simulation time (min)") : QStringLiteral("Simulation time (sec)"));
         }
-        EXPECT_EQ(child<QLabel>(d, "deplSimMechTimeLbl")->text(), QStringLiteral("Simulation time (sec)"));
+        // The depletion tab's runs are batch steps too: their time is in minutes with oil-field
+        // units, as the step runs it.
+        for (const char* label : {"deplSimElaTimeLbl", "deplSimMechTimeLbl"})
+            EXPECT_EQ(child<QLabel>(d, label)->text(),
+                      fieldUnits ? QStringLiteral("Simulation time (min)") : QStringLiteral("Simulation time (sec)"))
+                << label;
         EXPECT_EQ(child<QLabel>(d, "resetConstantPressureLbl")->text(),
                   fieldUnits ? QStringLiteral("Constant pressure (PSI)") : QStringLiteral("Constant pressure (MPa)"));
         EXPECT_EQ(child<QSpinBox>(d, "createItemsBeforeSb")->maximum(), 3);

@@ -22,6 +22,7 @@
 #include "editpumpingscheduledlg.h"
 #include "editrockdlg.h"
 #include "fluiddlg.h"
+#include "jointsetdlg.h"
 #include "propnamedlg.h"
 #include "rockdlg.h"
 #include "featuretab.h"
@@ -99,6 +100,10 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabBar>
+
+#include <sys/resource.h>
+
+#include <csignal>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextBrowser>
@@ -156,6 +161,8 @@ using fraxotest::dialogs;
 using fraxotest::readAll;
 using fraxotest::trigger;
 using fraxotest::waitFor;
+using fraxotest::click;
+using fraxotest::clickRow;
 using fraxotest::whenModal;
 using fraxotest::window;
 using voduzavavedur::Kernel;
@@ -493,7 +500,7 @@ TEST(MainWindowSlots, NotificationsRelayTheirValuesAndTheSeamPageFollowsTheModel
     EXPECT_EQ(didodave::TypeManager::historyType(), 0u);
     EXPECT_EQ(didodave::TypeManager::tableType(), 0u);
 
-    auto* seams = w.setupPage()->findChild<QTableView*>(QStringLiteral("seamTableView"));
+    auto* seams = w.setupPage()->findChild<QTableView*>(QStringLiteral("featSeamTableView"));
     ASSERT_NE(seams, nullptr);
     ASSERT_NE(seams->model(), nullptr);
     const int rows = seams->model()->rowCount();
@@ -835,7 +842,7 @@ TEST(RockMassEditors, OpenFromTheWindowAndTheSetUpPageFollowsTheirChanges) {
         const char* title;
     } places[] = {{"tabJointSets", "tabWidgetFeatures", 0, "Joints"},
                   {"tabSeams", "tabWidgetFeatures", 1, "Seam"},
-                  {"resolutionSpecTab", "mainTab", 1, "Resolution"}};
+                  {"resolutionTab", "mainTab", 1, "Resolution"}};
     for (const auto& p : places) {
         auto* tabs = w.findChild<QTabWidget*>(QLatin1String(p.tabs));
         auto* table = w.findChild<QWidget*>(QLatin1String(p.table));
@@ -953,12 +960,13 @@ TEST(RockMassEditors, TheFeatureTabsShowTheirPictures) {
     }
 }
 
-// While the set-up is locked for a run, the feature tabs' joint-set, seam and depletion buttons
-// wait with the rest of the page; the resolution-domain buttons stay usable.
+// While the set-up is locked for a run, the Features page's buttons of the joint sets and seams
+// and the depletion buttons wait with the rest of the page; the resolution-domain buttons stay
+// usable.
 TEST(RockMassEditors, TheRunLockHoldsTheFeatureButtonsButNotTheResolutionOnes) {
     ZvMainWindow& w = window();
-    const QStringList held = {"jointSetAddBt", "jointSetDeleteBt", "jointSetCloneBt", "seamAddBt", "seamDeleteBt",
-                              "seamCloneBt", "depletionAddBt", "depletionDeleteBt", "depletionCloneBt"};
+    const QStringList held = {"featureAddBt", "featureDeleteBt", "featureCloneBt", "depletionAddBt", "depletionDeleteBt",
+                              "depletionCloneBt"};
     const auto enabled = [&w](const QString& name) {
         auto* b = w.findChild<QPushButton*>(name);
         EXPECT_NE(b, nullptr) << name.toStdString();
@@ -969,6 +977,90 @@ TEST(RockMassEditors, TheRunLockHoldsTheFeatureButtonsButNotTheResolutionOnes) {
     EXPECT_TRUE(enabled(QStringLiteral("resolutionSpecAddBt")));
     emit w.enableSimulationVariables(true);
     for (const QString& name : held) EXPECT_TRUE(enabled(name)) << name.toStdString();
+}
+
+namespace {
+void clickTab(QTabWidget* tabs, const char* page) {
+    const int index = tabs->indexOf(tabs->findChild<QWidget*>(QLatin1String(page)));
+    ASSERT_GE(index, 0) << page;
+    QTabBar* bar = tabs->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(index).center());
+    ASSERT_EQ(tabs->currentIndex(), index) << page;
+}
+} // namespace
+
+// The Add, Delete and Clone above the features' tabs act on the joint sets while Joints is in
+// front and on the seams while Seam is; with the Fluid or Proppant page in front they change
+// nothing and open nothing.
+TEST(RockMassEditors, TheFeatureButtonsActOnTheJointSetsOrTheSeamsInFront) {
+    QTemporaryDir dir;
+    ZvMainWindow& w = window();
+    // A dataset with joint sets and seams.
+    const QString dataset = dir.filePath(QStringLiteral("complete.xml"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(FRAXO_KERNEL_TEST_DATA "/complete.xml"), dataset));
+    openDataset(dataset);
+    voduzavavedur::ModelData& model = globalModelData();
+    auto* mainTab = w.findChild<QTabWidget*>(QStringLiteral("mainTab"));
+    auto* features = w.findChild<QTabWidget*>(QStringLiteral("tabWidgetFeatures"));
+    auto* joints = w.findChild<QTableView*>(QStringLiteral("featJointSetTableView"));
+    auto* seams = w.findChild<QTableView*>(QStringLiteral("featSeamTableView"));
+    auto* add = w.findChild<QPushButton*>(QStringLiteral("featureAddBt"));
+    auto* remove = w.findChild<QPushButton*>(QStringLiteral("featureDeleteBt"));
+    auto* clone = w.findChild<QPushButton*>(QStringLiteral("featureCloneBt"));
+    ASSERT_TRUE(mainTab && features && joints && seams && add && remove && clone);
+    EXPECT_EQ(add->text(), QStringLiteral("Add"));
+    EXPECT_EQ(remove->text(), QStringLiteral("Delete"));
+    EXPECT_EQ(clone->text(), QStringLiteral("Clone"));
+    EXPECT_EQ(add->parentWidget()->objectName(), QStringLiteral("featureButtonsGb"));
+    clickTab(mainTab, "tabFeatures");
+    ASSERT_GE(model.jointSets.size(), 1u);
+    ASSERT_GE(model.seams.size(), 1u);
+    const std::size_t jointCount = model.jointSets.size(), seamCount = model.seams.size();
+
+    clickTab(features, "tabJointSets");
+    clickRow(joints, 0);
+    click(remove);
+    EXPECT_EQ(model.jointSets.size(), jointCount - 1);
+    EXPECT_EQ(model.seams.size(), seamCount);
+    EXPECT_EQ(joints->model()->rowCount(), static_cast<int>(jointCount - 1));
+    bool asked = false;
+    whenModal<JointsetDlg>([&asked](JointsetDlg& d) {
+        asked = true;
+        d.reject();
+    });
+    click(add);
+    EXPECT_TRUE(asked) << "Add opens the joint-set dialog";
+
+    clickTab(features, "tabSeams");
+    clickRow(seams, 0);
+    click(clone);
+    EXPECT_EQ(model.seams.size(), seamCount + 1);
+    EXPECT_EQ(model.jointSets.size(), jointCount - 1);
+    clickRow(seams, static_cast<int>(seamCount));
+    click(remove);
+    EXPECT_EQ(model.seams.size(), seamCount);
+    EXPECT_EQ(seams->model()->rowCount(), static_cast<int>(seamCount));
+
+    // Behind the other pages the buttons reach neither table, and no dialog opens.
+    QStringList opened;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&opened] {
+        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            opened << QString::fromLatin1(d->metaObject()->className());
+            d->reject();
+        }
+    });
+    watch.start(50);
+    for (const char* page : {"tabFluid", "tabPropant"}) {
+        SCOPED_TRACE(page);
+        clickTab(features, page);
+        for (QPushButton* b : {add, remove, clone}) click(b);
+        EXPECT_EQ(model.jointSets.size(), jointCount - 1);
+        EXPECT_EQ(model.seams.size(), seamCount);
+    }
+    watch.stop();
+    EXPECT_TRUE(opened.isEmpty()) << opened.join(QLatin1Char(',')).toStdString();
+    trigger(w.newDatasetAction);
 }
 
 // Values the kernel changes during a run (a lattice reset's new fluid solution values) show in
@@ -2591,9 +2683,9 @@ TEST(Datasets, AFileThatIsNoDatasetIsReportedOnceAndKeepsTheOpenDatasetAndItsNam
         dialogs().clear();
         openDataset(bad);
         ASSERT_EQ(dialogs().asked().size(), 1u) << dialogs().transcript().toStdString();
-        // The message names the file, then what the reader found.
-        EXPECT_TRUE(dialogs().asked().front().text.startsWith(QStringLiteral("Error reading config file: ") + bad +
-                                                              QStringLiteral("\nFraxo V1.0 File: ")))
+        // The message tells what the reader found.
+        EXPECT_TRUE(dialogs().asked().front().text.startsWith(
+            QStringLiteral("Error reading config file: Fraxo V1.0 File: Parse error at line ")))
             << dialogs().transcript().toStdString();
         EXPECT_EQ(currentDatasetPath, radial);
         EXPECT_EQ(window().windowTitle(), title);
@@ -2610,6 +2702,23 @@ TEST(Datasets, AFileThatIsNoDatasetIsReportedOnceAndKeepsTheOpenDatasetAndItsNam
         ASSERT_FALSE(voduzavavedur::loadDataFile(radial, nullptr, &saved, batch, nullptr).failed());
         EXPECT_EQ(saved.boreholes.size(), 1u);
     }
+    // A word where a number belongs: each of the reader's messages names the file and its line,
+    // one a line, and the file is named nowhere else.
+    const QString broken = dir.filePath(QStringLiteral("broken_number.xml"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(FRAXO_KERNEL_TEST_DATA "/broken_number.xml"), broken));
+    dialogs().clear();
+    openDataset(broken);
+    ASSERT_EQ(dialogs().asked().size(), 1u) << dialogs().transcript().toStdString();
+    EXPECT_EQ(dialogs().asked().front().title, QStringLiteral("Error"));
+    const QString text = dialogs().asked().front().text;
+    EXPECT_TRUE(text.startsWith(
+        QStringLiteral("Error reading config file: File '%1', line 9: item 'density' holds '2,650', which is not a "
+                       "number.\nFile '%1', line 37: item 'seed value' holds '12 345', which is not a whole "
+                       "number.\n")
+            .arg(broken)))
+        << text.toStdString();
+    EXPECT_EQ(text.count(broken), 2) << text.toStdString();
+    EXPECT_EQ(currentDatasetPath, radial);
 }
 
 // Save as writes the dataset the window holds: each shipped example, opened in the window and
@@ -3381,6 +3490,48 @@ TEST(Datasets, WhatTheBatchWindowChangesInTheStepsIsUnsavedWorkUntilTheDatasetIs
     }
     fraxotest::click(button("okButton_2"));
     EXPECT_FALSE(w.isWindowModified()) << "the window closed as it opened";
+    dialogs().clear();
+}
+
+// Quit cancelled at its save question leaves the batch steps window to the program: opened
+// again from the menu it is the window the user left, with the log of the steps run.
+TEST(Datasets, ACancelledQuitKeepsTheBatchWindowWithItsLog) {
+    ZvMainWindow& w = window();
+    QAction* quit = actionNamed(QStringLiteral("&Quit"));
+    QAction* batchAction = actionNamed(QStringLiteral("Batch simulation..."));
+    ASSERT_NE(quit, nullptr);
+    ASSERT_NE(batchAction, nullptr);
+    QTemporaryDir dir;
+    openDataset(fraxotest::copyRadialExample(dir.path()));
+    trigger(batchAction);
+    BatchSimulationItemsDlg* batchWindow = w.modelManager()->batchDialog();
+    ASSERT_NE(batchWindow, nullptr);
+    ASSERT_TRUE(waitFor([&] { return batchWindow->isVisible(); }, 5000));
+    whenModal<BatchSimulationDlg>([](BatchSimulationDlg& d) {
+        fraxotest::typeInto(fraxotest::child<QDoubleSpinBox>(d, "simTimeDsb"), QStringLiteral("0.001"));
+        fraxotest::click(fraxotest::child<QPushButton>(d, "saveBt"));
+    });
+    fraxotest::click(fraxotest::child<QPushButton>(*batchWindow, "addBt_2"));
+    fraxotest::click(fraxotest::child<QPushButton>(*batchWindow, "executeBt"));
+    ASSERT_EQ(w.modelManager()->batch().items.at(0).status, QStringLiteral("Completed"));
+    const QString ran = fraxotest::child<QPlainTextEdit>(*batchWindow, "resultsEdt")->toPlainText();
+    ASSERT_TRUE(ran.contains(QStringLiteral("PROCESSING STEP '1'"))) << ran.toStdString();
+    ASSERT_TRUE(w.isWindowModified());
+
+    dialogs().clear();
+    dialogs().answerChoice(QStringLiteral("Cancel"));
+    EXPECT_FALSE(fraxotest::quitsTheLoop([quit] { quit->trigger(); }));
+    ASSERT_EQ(dialogs().asked().size(), 1u) << dialogs().transcript().toStdString();
+    // Quit closes the other windows first; the batch window may be hidden, not gone.
+    trigger(batchAction);
+    BatchSimulationItemsDlg* reopened = w.modelManager()->batchDialog();
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_TRUE(waitFor([&] { return reopened->isVisible(); }, 5000));
+    EXPECT_EQ(fraxotest::child<QPlainTextEdit>(*reopened, "resultsEdt")->toPlainText(), ran);
+    EXPECT_EQ(w.modelManager()->batch().items.at(0).status, QStringLiteral("Completed"));
+
+    fraxotest::click(fraxotest::child<QPushButton>(*reopened, "okButton_2"));
+    w.modelManager()->batch().items.clear();
     dialogs().clear();
 }
 
@@ -4455,6 +4606,72 @@ TEST(SingleRun, AutoSaveWritesTheDatasetAndItsStateAfterARun) {
     ASSERT_TRUE(QFileInfo::exists(sav)) << dialogs().transcript().toStdString();
     EXPECT_EQ(readAll(sav).left(20), Kernel::getFileHash(radial));
     EXPECT_FALSE(w.modelManager()->isChanged());
+}
+
+namespace {
+// Lowers the size up to which the process may write a file, for its lifetime, as a disk that is
+// full past that size would: a write beyond it fails (the signal that would end the process is
+// ignored meanwhile).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        previousSignal_ = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &previous_);
+        rlimit lowered = previous_;
+        lowered.rlim_cur = std::min<rlim_t>(bytes, previous_.rlim_max);
+        set_ = setrlimit(RLIMIT_FSIZE, &lowered) == 0;
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &previous_);
+        std::signal(SIGXFSZ, previousSignal_);
+    }
+    bool set() const { return set_; }
+
+private:
+    rlimit previous_{};
+    void (*previousSignal_)(int) = nullptr;
+    bool set_ = false;
+};
+} // namespace
+
+// A model state that cannot be written (a full disk) costs nothing of the run: the kernel says
+// why, the model stays with its run unsaved, and the next save, with room again, writes the
+// state, which opens the run again.
+TEST(SingleRun, AStateThatCannotBeWrittenKeepsTheRunForTheNextSave) {
+    QTemporaryDir dir;
+    const QString radial = fraxotest::copyRadialExample(dir.path());
+    ZvMainWindow& w = window();
+    openDataset(radial);
+    ASSERT_TRUE(runFor(0.0002));
+    Kernel& kernel = *w.kernel();
+    ASSERT_NE(kernel.getGlobal(), nullptr);
+    const double time = kernel.simulationTime();
+    const QString sav = dir.filePath(QStringLiteral("radial.sav"));
+    dialogs().clear();
+    {
+        // Room for the dataset and its pages, not for the model's state.
+        FileSizeLimit full(256 * 1024);
+        ASSERT_TRUE(full.set());
+        trigger(w.saveDatasetAction);
+    }
+    EXPECT_FALSE(QFileInfo::exists(sav));
+    EXPECT_TRUE(askedContains(QStringLiteral("Model will not be saved."))) << dialogs().transcript().toStdString();
+    EXPECT_NE(kernel.getGlobal(), nullptr) << "the run is kept";
+    EXPECT_EQ(kernel.simulationTime(), time);
+    EXPECT_TRUE(w.isWindowModified()) << "the run is still to be saved";
+    EXPECT_TRUE(w.modelManager()->isChanged());
+
+    dialogs().clear();
+    trigger(w.saveDatasetAction);
+    ASSERT_TRUE(QFileInfo::exists(sav)) << dialogs().transcript().toStdString();
+    EXPECT_EQ(readAll(sav).left(20), Kernel::getFileHash(radial));
+    EXPECT_FALSE(w.isWindowModified());
+    trigger(w.newDatasetAction);
+    ASSERT_EQ(kernel.getGlobal(), nullptr);
+    openDataset(radial);
+    ASSERT_NE(kernel.getGlobal(), nullptr);
+    EXPECT_DOUBLE_EQ(kernel.simulationTime(), time);
+    trigger(w.newDatasetAction);
 }
 
 // The run options of the start-up page reach the solver through the run: a run hands over the

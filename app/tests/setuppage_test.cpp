@@ -441,7 +441,7 @@ TEST(SetupPageInWindow, TheRockMassTablesFollowATrajectoryBuild) {
     page->wellGeometryTable().refresh();
 
     auto* joints = page->findChild<FeatureTab*>(QStringLiteral("tabJointSets"));
-    auto* domains = page->findChild<FeatureTab*>(QStringLiteral("resolutionSpecTab"));
+    auto* domains = page->findChild<FeatureTab*>(QStringLiteral("resolutionTab"));
     ASSERT_NE(joints, nullptr);
     ASSERT_NE(domains, nullptr);
     const std::size_t jointsBefore = model.jointSets.size();

@@ -43,6 +43,12 @@ inline void typeInto(QWidget* edit, const QString& text) {
     QTest::keyClicks(edit, text);
 }
 
+// Clicks the first cell of a row of a table or list, which selects the row.
+inline void clickRow(QAbstractItemView* view, int row) {
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      view->visualRect(view->model()->index(row, 0)).center());
+}
+
 // Double-clicks the row of a table or list: a press, release, second press and double-click
 // event, as a user's double click gives.
 inline void doubleClickRow(QAbstractItemView* view, int row) {

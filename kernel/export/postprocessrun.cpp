@@ -282,14 +282,20 @@ QStringList Kernel::postProcessExecute(const PostProcess& process, const QString
                                                     process.outputFilterFluidElemMaxCreationTime(), &canceled);
                  });
     };
+    // The listings of the fluid joints are written only of a model with a fluid network; a dry
+    // model's are skipped, which the run says once.  Every process holds the same model.
+    const auto* model = dynamic_cast<const Global*>(facade_->getGlobal());
+    const bool fluidNetwork = model != nullptr && model->fluidNetwork() != nullptr;
+    const bool jointDisplacement = process.outputJointNormalDisplacement() && fluidNetwork;
+    const bool fluidElements = process.outputFluidElements() && fluidNetwork;
     // Every gathered listing selected, in the order in which process 0 reaches them below.
     const auto everyListing = [&](const QString& path) {
         if (process.outputMicrocracks()) listMicrocracks(path);
         if (process.outputMcUsingGrid()) listGrid(path, {});
         if (process.outputMicroseismicity()) listEvents(path);
-        if (process.outputJointNormalDisplacement()) listJointDisplacement(path);
+        if (jointDisplacement) listJointDisplacement(path);
         if (process.outputMatrix()) listMatrix(path);
-        if (process.outputFluidElements()) listFluidElements(path);
+        if (fluidElements) listFluidElements(path);
     };
     if (!writesFiles()) {
         // Only process 0 writes result files; the others send their rows to it and never
@@ -317,6 +323,13 @@ QStringList Kernel::postProcessExecute(const PostProcess& process, const QString
     }
     const QString base = root + QString::fromLatin1(PostProcess::postProcDirNamedir());
     if (output_) output_->waitNotice(true, QStringLiteral("Post-processing files are being created at: %1").arg(base));
+    if (!fluidNetwork && (process.outputJointNormalDisplacement() || process.outputFluidElements())) {
+        const bool both = process.outputJointNormalDisplacement() && process.outputFluidElements();
+        const QString skipped = both ? QStringLiteral("joint normal displacement and fluid element listings are")
+                                : process.outputFluidElements() ? QStringLiteral("fluid element listing is")
+                                                                : QStringLiteral("joint normal displacement listing is");
+        tell(output_, QStringLiteral("The model has no fluid network: its %1 not written\n").arg(skipped));
+    }
 
     // Only the file name of the dataset names the results; its folders play no part.
     const QString prefix = base + datasetBaseName(QFileInfo(datasetName).fileName());
@@ -406,7 +419,7 @@ QStringList Kernel::postProcessExecute(const PostProcess& process, const QString
         tell(output_, QStringLiteral("Creating microseismicity result file\n"));
         listEvents(timed("_mseis.csv"));
     }
-    if (process.outputJointNormalDisplacement()) {
+    if (jointDisplacement) {
         tell(output_, QStringLiteral("Creating Normal Displacement result file\n"));
         listJointDisplacement(timed("_JointNormDisp.csv"));
     }
@@ -415,12 +428,13 @@ QStringList Kernel::postProcessExecute(const PostProcess& process, const QString
         listMatrix(timed("_matrix.csv"));
     }
     if (process.outputFluidElements()) {
-        tell(output_, QStringLiteral("Creating Fluid Elements result file\n"));
-        // The name comes from the data file: it is used only inside the results folder.
+        if (fluidElements) tell(output_, QStringLiteral("Creating Fluid Elements result file\n"));
+        // The name comes from the data file: it is used only inside the results folder, and is
+        // refused otherwise also where the model has no joints to list.
         QString reason;
         const QString path = pathInsideFolder(base, process.outputFluidElemFileName(), &reason);
         if (path.isEmpty()) fail(reason, true);
-        listFluidElements(path);
+        if (fluidElements) listFluidElements(path);
     }
     if (process.outputHistories()) {
         tell(output_, QStringLiteral("Creating history result files\n"));
@@ -457,8 +471,11 @@ QString Kernel::runPostProcessing(const PostProcess& process, const QString& dir
 QStringList Kernel::createParamResults(const QString& path, bool peakPressure, bool fractureArea) const {
     QStringList errors, areaLines, pressureLines;
     const QDir dir = QFileInfo(path).absoluteDir();
-    // Sorted by name, so that the summary does not depend on the file system's order.
-    const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+    // Every entry of the folder in the order of the names, ignoring case, so that the summary
+    // does not depend on the file system's order; an entry that cannot be read as a file is
+    // reported among the lines.
+    const QFileInfoList entries =
+        dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
     for (const QFileInfo& entry : entries) {
         const QString file = entry.absoluteFilePath();
         QStringList* group = nullptr;

@@ -636,7 +636,9 @@ bool ResultExporter::exportMicrocracksCSVSprings(bool useGlobalCoordinates, cons
                                   subLattice, connectivityThreshold};
     if (view_.mpiActive) return exportMicrocracksDistributed(fileName, filter, subLattice);
     ExportFile file(fileName);
-    if (!openListing(QString(), file, {.subLatticeAsked = subLattice, .fluidNetwork = true})) return false;
+    // A model without a fluid network lists its cracks without fluid values, as the sub-lattice
+    // listing lists cracks that carry no fluid joint of their own.
+    if (!openListing(QString(), file, {.subLatticeAsked = subLattice})) return false;
     ILattice* lattice = view_.lattice;
     const int springs = lattice->getSpringCount();
     status(QStringLiteral("Start exporting microcracks..."), 0);
@@ -656,7 +658,7 @@ bool ResultExporter::exportMicrocracksCSVSprings(bool useGlobalCoordinates, cons
         if ((i + 1) % 10000 == 0 && progressStep(i, canceled)) return false;
         const ISpring* spring = lattice->getSpring(i);
         if (!spring || !spring->isBroken()) continue;
-        if (!spring->getFJoint())
+        if (view_.fluid && !spring->getFJoint())
             return refuse(QStringLiteral("Error: Unable to find fluid joint for spring ID = %1").arg(spring->getId()));
         bool connected = false;
         if (!microcrackListed(*spring, filter, connected)) continue;
@@ -672,7 +674,6 @@ bool ResultExporter::exportMicrocracksDistributed(const QString& fileName, const
     // The refusals before the gather give the same answer on every process.
     if (!view_.global || !view_.lattice) return false;
     if (subLattice) return exportSubLatticeMicrocracksDistributed(fileName, filter);
-    if (!view_.fluid) return refuse(QString::fromLatin1(kNoFluidNetwork));
     if (!view_.rankOfPoint || !view_.springGlobalId) {
         warn(QStringLiteral("Export microcracks. The MPI domain of the run cannot locate the microcracks."));
         return false;
@@ -681,9 +682,10 @@ bool ResultExporter::exportMicrocracksDistributed(const QString& fileName, const
     const int springs = lattice->getSpringCount();
     status(QStringLiteral("Start exporting microcracks..."), 0);
     // A broken spring is sent by the process whose box holds its fluid joint (the rule of the
-    // fluid-element listing), so a spring across a box face is listed once; the key is the
-    // spring's index in the whole model, which is the same on every process and orders the
-    // springs as the spring list of one process does.
+    // fluid-element listing), or its midpoint in a model without a fluid network, so a spring
+    // across a box face is listed once; the key is the spring's index in the whole model,
+    // which is the same on every process and orders the springs as the spring list of one
+    // process does.
     KeyedRowPack pack;
     QString problem;
     for (int i = 0; i < springs; ++i) {
@@ -698,7 +700,7 @@ bool ResultExporter::exportMicrocracksDistributed(const QString& fileName, const
                      lattice->getNodePosition(static_cast<int>(spring->getNode2Index()), false)) *
                         0.5;
         if (view_.rankOfPoint(place) != view_.rank) continue;
-        if (!joint) {
+        if (!joint && view_.fluid) {
             problem = QStringLiteral("Error: Unable to find fluid joint for spring ID = %1").arg(spring->getId());
             break;
         }

@@ -9,6 +9,7 @@
 #include "ostrel005_64/random.h"
 #include "studies/parametricstudy.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
@@ -44,6 +45,9 @@ bool writeDataset(ModelData& model, const QString& name, BatchSimulation& batch,
 bool writeRealisation(ModelData& model, BatchSimulation& batch, ParametricStudyData& study, const QString& name,
                       QString& error) {
     if (!writeDataset(model, name, batch, study, error)) return false;
+    // Once per realisation the program's pending events run, so that its window repaints and
+    // shows the progress while the series is written.
+    QCoreApplication::processEvents();
 
     ModelData scratch;
     BatchSimulation scratchBatch = batch;

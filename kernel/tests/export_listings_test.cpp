@@ -284,10 +284,14 @@ TEST_F(ExportListings, MicrocrackRowsInWorldCoordinatesThroughTheModelToWorldTra
     EXPECT_FALSE(QFile::exists(path("mc2.csv")));
     EXPECT_TRUE(statuses.contains("Error: Unable to find fluid joint for spring ID = 42"));
 
+    // A model without a fluid network lists its cracks all the same, the one without a fluid
+    // joint too.
     hand.withFluid = false;
-    EXPECT_FALSE(exporter().exportMicrocracksCSVSprings(false, path("mc3.csv"), false, false, -1.0, false, 0.5, true,
-                                                        &canceled));
-    EXPECT_TRUE(statuses.contains("Unable to find 'Fluid Joint Container'.\nMake sure that you have Fluid Option ON."));
+    statuses.clear();
+    EXPECT_TRUE(exporter().exportMicrocracksCSVSprings(false, path("mc3.csv"), false, false, -1.0, false, 0.5, true,
+                                                       &canceled));
+    EXPECT_EQ(linesOf(path("mc3.csv")).size(), 3);
+    EXPECT_FALSE(statuses.join('\n').contains("Unable to find")) << statuses.join('\n').toStdString();
 }
 
 TEST_F(ExportListings, FracmanFileStatesItsUnitAndPropertiesAndPlacesSquaresInTheWorldFrame) {

@@ -292,9 +292,9 @@ TEST_F(SubLatticeListings, MicrocrackExportsOfTheSubLatticeAreRefusedWhileNoneRu
 
 // ---- The example with the sub-lattice, pumped through the kernel ----
 
-// The sub-lattice example pumped through the kernel for 0.5 ms, once for the tests of the
-// fixture: its sub-lattice zone is switched on and holds springs.  Whether a sub-lattice spring
-// has broken this early depends on how soon the zone settled, so the listings are compared
+// The sub-lattice example pumped through the kernel for its 2 ms, once for the tests of the
+// fixture: its sub-lattice zone is switched on and holds springs, and the flaw's fluid has broken
+// some of them.  How many depends on how soon the zone settled, so the listings are compared
 // with the broken springs the run left; their rows are checked on the hand-made grid above.
 class SubLatticeExampleExports : public ::testing::Test {
 protected:
@@ -306,7 +306,7 @@ protected:
         const auto report = k.loadXmlFile(QStringLiteral(FRAXO_EXAMPLES_DIR "/sub-lattice-pumping/pumping.xml"),
                                           &model(), batch, nullptr, false);
         runError() = report.failed() ? report.errors.join('\n')
-                                     : k.run(&model(), false, 5e-4, true, false, model().fluidFlowOption, false,
+                                     : k.run(&model(), false, 2e-3, true, false, model().fluidFlowOption, false,
                                              false, false, model().resolutionSpecifications);
     }
     static void TearDownTestSuite() {

@@ -2,6 +2,7 @@
 
 #include "facade/latticeinterface.h"
 #include "fluid/fjoint.h"
+#include "fluid/fjointgrid.h"
 #include "fluid/fluidjoint.h"
 #include "fluid/ipipe.h"
 #include "lattice/lattice.h"
@@ -106,9 +107,10 @@ public:
         return nullptr;
     }
     std::int64_t pipeId(const IPipe& pipe) const override { return static_cast<const Pipe&>(pipe).id; }
+    // The fluid-joint grid's answer: a joint within radius of p, the last one in the grid's
+    // order of cells and chains, not necessarily the nearest.
     IFJoint* findFluidJointNear(const kavoro::DVect& p, double radius) const override {
-        FJoint* joint = findNearestFJoint(net_, p);
-        return joint != nullptr && (joint->position - p).mag() <= radius ? joint : nullptr;
+        return net_.grid().findFJointWithin(p, radius);
     }
     void updateClusterVolumes(double screenOutDiameter) override {
         sums_.update(net_, lattice_, screenOutDiameter, false);

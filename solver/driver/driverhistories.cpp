@@ -45,7 +45,9 @@ double DriverHistoryModel::viscosity() const {
         const FluidTable& fluids = network->fluids();
         if (fluids.fluidIndex() >= 0 && fluids.fluidIndex() < fluids.count()) return fluids.modelFluid().viscosity;
     }
-    return global_.values().averageViscosity;
+    const Lattice* lattice = global_.lattice();
+    const SummedTallies* whole = lattice != nullptr ? lattice->wholeTallies() : nullptr;
+    return whole != nullptr && whole->averageViscosity ? *whole->averageViscosity : global_.values().averageViscosity;
 }
 
 double DriverHistoryModel::screenOutDiameter() const {

@@ -140,9 +140,8 @@ Global::Global(IKernelOutput* output) : output_(output) {
 Global::~Global() {
     values_.guiAccess = false;
     instance = nullptr;
-    // The lattice, the histories, the region records, the fluid network, the wellbore flow, the
-    // export grids and the sub-lattice join these steps once this driver can build them; the
-    // reports are part of the teardown's contract already.
+    // The parts go in a fixed order, each step announced to the output sink; no part reads
+    // another while it is released.
     reportStep(output_, IKernelOutput::ProgressBegin, QStringLiteral("Deleting Lattice"));
     lattice_.reset();
     reportStep(output_, IKernelOutput::ProgressBegin, QStringLiteral("Deleting Excludes"));

@@ -10,6 +10,7 @@
 #include "driver/iglobal.h"
 #include "driver/materialtable.h"
 #include "ostrel005_64/vect.h"
+#include "pelmar005_64/accumulator.h"
 
 #include <QHash>
 #include <QString>
@@ -133,6 +134,11 @@ struct DriverValues {
     unsigned int fluidStepCount = 0;
     double fluidStepMilliseconds = 0.0;
     double averageViscosity = 0.0;          // Pa s: the model fluid's at the build, then the flow pass's
+    // The exact sum (Pa s) and the count behind averageViscosity once a flow pass made it: the
+    // average of a decomposed network takes every process's.
+    bool viscosityFromPass = false;
+    kavoro::Accumulator viscositySum;
+    std::int64_t viscosityPipeCount = 0;
     double mechanicalStepMilliseconds = 0.0;
     bool flatJointModelActive = false;
     int flatJointContactPoints = 3;

@@ -9,10 +9,13 @@
 #include "modeldata/modeldata.h"
 #include "modeldata/unitconversion.h"
 #include "mpi/impidomain.h"
+#include "mpi/mpicheck.h"
 #include "ostrel005_64/exception.h"
 #include "pelmar005_64/ikerneloutput.h"
 
 #include <algorithm>
+#include <bit>
+#include <limits>
 
 namespace voduzavavedur {
 
@@ -150,17 +153,25 @@ SpringHist::SpringHist(int type, bool active, IHistoryModel* model, ISpring* spr
       searchRadius_(2.0 * model->resolution()), requestIndex_(requestIndex) {}
 
 double SpringHist::value(const SampleContext&) {
-    if (!isActive()) return 0.0;
     switch (type()) {
     case histtype::kFluidPressure:
     case histtype::kAperture: {
-        IFJoint* joint = spring_ != nullptr ? spring_->getFJoint() : nullptr;
-        if (joint == nullptr) joint = relocate();
-        if (joint == nullptr) return 0.0;
+        IFJoint* joint = isActive() && spring_ != nullptr ? spring_->getFJoint() : nullptr;
+        const IMPIDomain* domain = model_->mpiDomain();
+        if (domain != nullptr && domain->isInitialized()) {
+            // The joint to follow instead may lie in another process's box: every process
+            // takes part when the one that follows the history needs one.
+            const bool needed = isActive() && joint == nullptr;
+            if (!didodave::everyRankSucceeded(!needed, QStringLiteral("asking whether a history moves")))
+                joint = relocateOverProcesses(*domain);
+        } else if (isActive() && joint == nullptr) {
+            joint = relocate();
+        }
+        if (!isActive() || joint == nullptr) return 0.0;
         return type() == histtype::kFluidPressure ? joint->getPressure(false) : joint->getAperture(false);
     }
-    case histtype::kMatrixPorePressure: return spring_ != nullptr ? spring_->getPorePressure(false) : 0.0;
-    case histtype::kTemperature: return spring_ != nullptr ? spring_->getTemperature(false) : 0.0;
+    case histtype::kMatrixPorePressure: return isActive() && spring_ != nullptr ? spring_->getPorePressure(false) : 0.0;
+    case histtype::kTemperature: return isActive() && spring_ != nullptr ? spring_->getTemperature(false) : 0.0;
     default: return 0.0;
     }
 }
@@ -172,7 +183,38 @@ IFJoint* SpringHist::relocate() {
     IFJoint* joint = network->findFluidJointNear(location_, searchRadius_);
     if (joint == nullptr) return nullptr;
     spring_ = joint->getSpring();
-    location_ = joint->getPosition(false);
+    moveRequestTo(joint->getPosition(false));
+    return joint;
+}
+
+IFJoint* SpringHist::relocateOverProcesses(const IMPIDomain& domain) {
+    const QString context = QStringLiteral("finding the fluid joint a history moves to");
+    const IHistoryFluidNetwork* network = model_->fluidNetwork();
+    IFJoint* joint = network != nullptr ? network->findFluidJointNear(location_, searchRadius_) : nullptr;
+    const double distance =
+        joint != nullptr ? (joint->getPosition(false) - location_).mag2() : std::numeric_limits<double>::infinity();
+    const didodave::NearestChoice choice = didodave::takesNearestOverRanks(
+        distance, joint != nullptr ? domain.getFJointGlobalID(joint->getId()) : -1, true, context);
+    if (!choice.found) return nullptr;
+    // Every process moves the request to the place of the joint, as the process that takes it
+    // holds it, bit for bit.
+    const kavoro::DVect held = choice.takes ? joint->getPosition(false) : kavoro::DVect();
+    const std::vector<qint64> offer{choice.takes ? 1 : 0, std::bit_cast<qint64>(held.x()),
+                                    std::bit_cast<qint64>(held.y()), std::bit_cast<qint64>(held.z())};
+    const std::vector<qint64> offers = didodave::allGathered(offer, context);
+    kavoro::DVect place;
+    for (std::size_t i = 0; i + 3 < offers.size(); i += 4)
+        if (offers[i] != 0)
+            place = kavoro::DVect(std::bit_cast<double>(offers[i + 1]), std::bit_cast<double>(offers[i + 2]),
+                                  std::bit_cast<double>(offers[i + 3]));
+    spring_ = choice.takes ? joint->getSpring() : nullptr;
+    setActive(choice.takes);
+    moveRequestTo(place);
+    return choice.takes ? joint : nullptr;
+}
+
+void SpringHist::moveRequestTo(const kavoro::DVect& place) {
+    location_ = place;
     if (ModelData* data = model_->modelData()) {
         if (requestIndex_ < 0 || static_cast<std::size_t>(requestIndex_) >= data->histories.size())
             throw kavoro::Exception(QStringLiteral("History record has invalid index."));
@@ -181,7 +223,6 @@ IFJoint* SpringHist::relocate() {
             data->useFieldUnits ? units::Length.fieldNumber(location_) : location_;
         model_->requestLocationChanged();
     }
-    return joint;
 }
 
 std::int64_t SpringHist::localElement() const {
@@ -242,8 +283,16 @@ void FlowRateHist::archive(Archive& ar, int minorVersion) {
     // A decomposed model's file names the pipe by its global id.
     const IMPIDomain* domain = model_->mpiDomain();
     if (domain != nullptr && domain->isInitialized()) stored = domain->getPipeLocalID(stored);
-    // A pipe that is gone leaves the history without one.
+    // A pipe that is gone leaves the history without one; a process follows only a pipe whose
+    // flow it computes, not a copy of another process's.
     pipe_ = network != nullptr && stored >= 0 ? network->pipeById(stored) : nullptr;
+    if (pipe_ != nullptr && domain != nullptr && domain->isInitialized()) {
+        const int membership = domain->isIn(pipe_, nullptr, nullptr);
+        if (membership != 1 && membership != 2) {
+            pipe_ = nullptr;
+            setActive(false);
+        }
+    }
 }
 
 void FlowRateHist::rebind(IHistoryModel* model) {

@@ -23,6 +23,7 @@ namespace voduzavavedur {
 
 class Archive;
 class IFJoint;
+class IMPIDomain;
 class IPipe;
 class ISpring;
 
@@ -227,6 +228,11 @@ public:
     // location there and returns the joint; null when none is near.  Throws
     // kavoro::Exception "History record has invalid index." when the request is gone.
     IFJoint* relocate();
+    // relocate in a decomposed model, where the joint may lie in another process's box: every
+    // process offers the nearest joint it owns, the one holding the nearest follows it (the
+    // others follow none and are inactive), and every process moves the request's location to
+    // it.  Collective.
+    IFJoint* relocateOverProcesses(const IMPIDomain& domain);
     // The request this history follows and the request's location (m); set on restore.
     void setRequest(int index, const kavoro::DVect& location) {
         requestIndex_ = index;
@@ -255,6 +261,9 @@ private:
     kavoro::DVect location_;    // m
     double searchRadius_;       // m
     int requestIndex_;          // the request in the model description
+
+    // Moves the location, and the request's, to place (m).
+    void moveRequestTo(const kavoro::DVect& place);
 };
 
 // Flow rate of one pipe of the fluid network (9).

@@ -419,6 +419,9 @@ bool Global::runMechanicalPart(bool fluid, bool simplified, double fluidTime, co
             if (simplified) simplifiedLogic_->finishStep(context);
             return !cancelled;
         }
+        // The balance wrote new pressures into the joints each process owns; the springs of
+        // the next mechanical step also read them at the ghosts.
+        if (simplified && facade) facade->mpiCommunicateFJPressure(1012);
     }
 }
 
@@ -447,12 +450,20 @@ SimplifiedStepContext Global::simplifiedContext() {
             return;
         }
         // The inner joints take their cluster's pressure, the outer ones follow the pressure
-        // gradient out from them; each stage's bucket holds its clusters' inner volume.
+        // gradient out from them; each stage's bucket holds its clusters' inner volume.  Each
+        // process sets the inner joints it owns; their ghosts take the pressures before any
+        // outer joint follows them, since a cluster's outer joints reach only its own inner
+        // joints.
         for (SimplifiedStage& stage : logic->stages) {
             if (!stage.active) continue;
             stage.buktVol = 0.0;
-            for (Clust* cluster : stage.clusters) {
+            for (Clust* cluster : stage.clusters)
                 for (IFJoint* joint : cluster->pathOneFJoints()) joint->setPressure(cluster->pressure);
+        }
+        if (LatticeInterface* facade = LatticeInterface::me_) facade->mpiCommunicateFJPressure(1013);
+        for (SimplifiedStage& stage : logic->stages) {
+            if (!stage.active) continue;
+            for (Clust* cluster : stage.clusters) {
                 if (isFullyPlugged(*cluster)) continue;
                 std::int64_t waiting = 0;
                 stage.buktVol += net->runPropagateClusterPressure(cluster, cluster->averageGrowthRate(), waiting);
@@ -588,6 +599,9 @@ double Global::runFullFlowStep(double referenceStep, bool mechanical) {
                                                   : AfterFlowPasses::ClearSums);
     const SpringStateHold hold(net);
     values_.averageViscosity = net.averageViscosity();
+    values_.viscosityFromPass = true;
+    values_.viscositySum = net.viscositySum();
+    values_.viscosityPipeCount = net.viscosityPipeCount();
     if (exchange) {
         facade->mpiCommunicateFJ(1002);
         if (newTimeStep)

@@ -308,6 +308,7 @@ void Global::buildFluidNetwork(ModelData& m) {
         values_.injectionReference[3] = fluids.modelFluid().consistencyIndex;
         // The average viscosity starts from the model fluid's until a flow pass averages it.
         values_.averageViscosity = fluids.modelFluid().viscosity;
+        values_.viscosityFromPass = false;
     }
 }
 

@@ -110,6 +110,7 @@ void Global::setInjectionReference(const double& value) {
     reference[2] = viscosity;
     reference[3] = viscosity;
     values_.averageViscosity = viscosity;
+    values_.viscosityFromPass = false;
 }
 
 const QHash<const ICluster*, std::vector<IPipe*>>& Global::getClusterBoundaryPipes() {

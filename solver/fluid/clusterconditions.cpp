@@ -22,6 +22,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <climits>
 
 #include <mpi.h>
 
@@ -245,11 +246,25 @@ void FluidJoint::runSimplifiedLeakOff() {
     // Over several processes each process lets the joints it owns leak: the clusters' pending
     // leak-off then holds what all of them lost, the same on every process, for the stages'
     // balance; their totals keep each process's share, which the gathered histories add up
-    // (collective).
+    // (collective).  Each process gathers its joints' losses in an exact sum started from
+    // zero, and the pending leak-off takes the exact total of all processes on top of what it
+    // held, as one process adds every joint's loss to it.
     const bool decomposed = c.domain != nullptr;
-    std::vector<double> before;
+    std::vector<kavoro::Accumulator> before;
     if (decomposed)
-        for (const auto& cluster : clusters) before.push_back(cluster->carterIncVol);
+        for (const auto& cluster : clusters) {
+            kavoro::Accumulator zero;
+            zero.seed(Clust::kCarterLeakoffLimit);
+            ExactTotal& pending = cluster->carterIncVolSum;
+            kavoro::Accumulator held = zero;
+            if (cluster->carterIncVol == pending.written && pending.sum.shift() == zero.shift())
+                held = pending.sum;
+            else
+                held.fromDouble(cluster->carterIncVol);
+            before.push_back(held);
+            cluster->carterIncVol = 0.0;
+            pending = ExactTotal{zero, 0.0};
+        }
     if (!fjoints_.isEmpty())
         fjoints_.runParallel([joints = fjoints_.constData(), &c](FJointList::Position first, FJointList::Position end,
                                                                  int, int) {
@@ -264,12 +279,19 @@ void FluidJoint::runSimplifiedLeakOff() {
             }
         });
     if (!decomposed || clusters.empty()) return;
-    std::vector<double> own(clusters.size()), all(clusters.size());
-    for (std::size_t k = 0; k < clusters.size(); ++k) own[k] = clusters[k]->carterIncVol - before[k];
-    didodave::checkMpi(MPI_Allreduce(own.data(), all.data(), static_cast<int>(own.size()), MPI_DOUBLE, MPI_SUM,
-                                     MPI_COMM_WORLD),
-                       "MPI_Allreduce", QStringLiteral("summing the clusters' leak-off over the processes"));
-    for (std::size_t k = 0; k < clusters.size(); ++k) clusters[k]->carterIncVol = before[k] + all[k];
+    if (clusters.size() > static_cast<std::size_t>(INT_MAX))
+        throw kavoro::Exception(QStringLiteral("Too many clusters to sum their leak-off over the processes"));
+    std::vector<kavoro::Accumulator> lost;
+    lost.reserve(clusters.size());
+    for (const auto& cluster : clusters) lost.push_back(cluster->carterIncVolSum.sum);
+    didodave::sumExactly(lost.data(), static_cast<int>(lost.size()),
+                         QStringLiteral("summing the clusters' leak-off over the processes"));
+    for (std::size_t k = 0; k < clusters.size(); ++k) {
+        kavoro::Accumulator total = before[k];
+        total.accumulate(lost[k]);
+        clusters[k]->carterIncVol = total.toDouble();
+        clusters[k]->carterIncVolSum = ExactTotal{total, clusters[k]->carterIncVol};
+    }
 }
 
 double FluidJoint::runPropagateClusterPressure(Clust* cluster, double q, std::int64_t& waiting) {

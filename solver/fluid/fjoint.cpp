@@ -186,11 +186,14 @@ std::vector<int> FJoint::getConnectedIds() const {
 void FJoint::setCluster(ICluster* c) {
     if (c != nullptr && cluster == nullptr && spring != nullptr) {
         // The joint's crack adds its cross-section to the cluster's pending area increment,
-        // counted by the rank that owns the joint; the next fold or exchange moves it in.
+        // counted by the rank that owns the joint; the next fold or exchange moves it in.  A
+        // process that sets up its own box as a model of its own also holds joints of its
+        // neighbours' boxes, which those count.
         const Global* global = Global::instance;
         const Lattice* lattice = global != nullptr ? global->lattice() : nullptr;
         const LatticeInterface* facade = LatticeInterface::me_;
-        const IMPIDomain* domain = facade != nullptr && facade->mpiOn() ? facade->MPIDomain() : nullptr;
+        const IMPIDomain* domain =
+            facade != nullptr && facade->mpiOn() ? facade->MPIDomain() : LatticeInterface::ownBoxSetUpDomain();
         if (lattice != nullptr && (domain == nullptr || domain->isIn(this, nullptr, nullptr) == 1)) {
             const NodeArray& nodes = lattice->getNodes();
             const double d = global->getResolution() * 0.5 *
@@ -213,6 +216,18 @@ void FJoint::addPipe(Pipe* pipe) {
 // ---- Pipe ----
 
 Pipe::Pipe(int pipeId) : id(pipeId) {}
+
+const FJoint* Pipe::lowerEnd() const {
+    const kavoro::DVect& p = joint1->position;
+    const kavoro::DVect& q = joint2->position;
+    const bool second = q.x() != p.x() ? q.x() < p.x() : q.y() != p.y() ? q.y() < p.y() : q.z() < p.z();
+    return second ? joint2 : joint1;
+}
+
+void Pipe::takeMembership(int membership, const IMPIDomain& domain) {
+    ghost = membership != 1 && membership != 2;
+    countedElsewhere = membership == 2 && domain.isIn(lowerEnd(), nullptr, nullptr) != 1;
+}
 
 void* Pipe::operator new(std::size_t size) { return pipeMemory.alloc(size); }
 

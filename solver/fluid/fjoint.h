@@ -324,6 +324,12 @@ public:
     // Marks the pipe impermeable when either end's spring carries the impermeable-joint flag;
     // never clears the mark.
     void markImpermeable();
+    // The end lower in (x, y, z): in a decomposed model the process that owns it counts a pipe
+    // across the face between two boxes, which both processes walk.
+    const FJoint* lowerEnd() const;
+    // Takes the pipe's membership of domain's box (IMPIDomain::isIn: 1 both ends own, 2 one
+    // end own, otherwise a copy of another process's pipe): sets ghost and countedElsewhere.
+    void takeMembership(int membership, const IMPIDomain& domain);
     // One line on the pipe for a developer's diagnostic: its id, the ids of its ends, length,
     // aperture, flow rate, impermeability and the ids of its cluster and boundary cluster.
     QString describe() const;
@@ -346,6 +352,9 @@ public:
     ICluster* boundaryCluster = nullptr;  // borrowed
     bool impermeable = false;
     bool ghost = false;  // a copy of another process's pipe
+    // Across a box face and walked here, but counted in the flow pass's average viscosity by
+    // the process that owns the other end (lowerEnd).
+    bool countedElsewhere = false;
     // ---- The ends' ids ----
     std::int64_t joint1Id = 0;
     std::int64_t joint2Id = 0;

@@ -277,13 +277,7 @@ inline bool plainLaw(const FlowContext& c) {
 // its part of the cluster's pressure drop counts on the process that owns its end lower in
 // (x, y, z), so that the processes' drops add up to the drop one process finds.
 inline bool countsPressureDrop(const Pipe& pipe, const FlowContext& c) {
-    if (c.domain == nullptr) return true;
-    const FJoint* a = pipe.joint1;
-    const FJoint* b = pipe.joint2;
-    const kavoro::DVect& p = a->position;
-    const kavoro::DVect& q = b->position;
-    const bool bLower = q.x() != p.x() ? q.x() < p.x() : q.y() != p.y() ? q.y() < p.y() : q.z() < p.z();
-    return c.domain->isIn(bLower ? b : a, nullptr, nullptr) == 1;
+    return c.domain == nullptr || c.domain->isIn(pipe.lowerEnd(), nullptr, nullptr) == 1;
 }
 
 // The body of pipeConductance, built into the pipe loops of this file.  With kPlain the walk's
@@ -1200,7 +1194,8 @@ void computePipeFlowsLoop(Pipe* const* pipes, qsizetype first, qsizetype end, co
             } else {
                 cond = conductanceOf(p, s1, s2, c, b, fluid, h.h1, h.h2, h.dh, light, true);
             }
-            if (cond.openFracture && !light) {
+            // A pipe across a box face counts in the average once, on one of its processes.
+            if (cond.openFracture && !light && !p.countedElsewhere) {
                 ++pipeCount;
                 // The effective viscosity is the open-fracture flow scale over the conductance.
                 viscositySum.accumulate(cond.value != 0.0 ? cond.q0 / cond.value : c.model->viscosity);
@@ -1294,7 +1289,7 @@ void conductancesAndFlowsLoop(Pipe* const* pipes, qsizetype first, qsizetype end
             // its conductance again.
             if (p.boundaryCluster != nullptr)
                 cond = conductanceOf<kPlain>(p, s1, s2, c, b, fluid, h.h1, h.h2, h.dh, false, true);
-            if (cond.openFracture) {
+            if (cond.openFracture && !p.countedElsewhere) {
                 ++pipeCount;
                 viscositySum.accumulate(cond.value != 0.0 ? cond.q0 / cond.value : modelFluid.mu);
             }
@@ -1389,7 +1384,7 @@ void plainWalkLoop(Pipe* const* pipes, qsizetype first, qsizetype end, const Flo
             // The flow pass skips an impermeable pipe, which keeps the conductance of the
             // conductance pass.
             if (p.impermeable) break;
-            if (open) {
+            if (open && !p.countedElsewhere) {
                 ++pipeCount;
                 viscositySum.accumulate(cond != 0.0 ? q0 / cond : mu);
             }

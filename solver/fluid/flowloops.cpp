@@ -276,6 +276,8 @@ void FluidJoint::runConductancePass() {
 void FluidJoint::runFlowPass(bool light, bool recompute) {
     maxFlowRate_ = 0.0;
     averageViscosity_ = 0.0;
+    viscositySum_.reset();
+    viscosityPipeCount_ = 0;
     // The boundary pipes of the pass build each cluster's pressure drop anew.
     if (lattice_ != nullptr) lattice_->resetClusterPressureDrops();
     if (fjoints_.isEmpty()) return;
@@ -348,6 +350,8 @@ void FluidJoint::runConductanceAndFlowPasses(bool light, bool recompute, AfterFl
     // the end states above, which neither joint pass changes.
     maxFlowRate_ = 0.0;
     averageViscosity_ = 0.0;
+    viscositySum_.reset();
+    viscosityPipeCount_ = 0;
     if (lattice_ != nullptr) lattice_->resetClusterPressureDrops();
     FlowContext jointContext = makeFlowContext(*this, fjoints_.domain() != nullptr);
     // The first walk refreshed every spring state, unless they were held already.
@@ -430,6 +434,8 @@ void FluidJoint::runFlowPipes(bool light, bool recompute, bool sameConductances,
         viscositySum.accumulate(r.viscositySum);
     }
     averageViscosity_ = total != 0 ? viscositySum.toDouble() / static_cast<double>(total) : 0.0;
+    viscositySum_ = viscositySum;
+    viscosityPipeCount_ = total;
 }
 
 void FluidJoint::runPressureUpdate(bool skipSpringCopy, bool keepAperture, bool scaled) {

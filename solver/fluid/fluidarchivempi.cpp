@@ -26,6 +26,7 @@
 #include <QIODevice>
 #include <QSet>
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <map>
@@ -152,7 +153,9 @@ void FluidNetworkArchive::saveDecomposed(FluidJoint& n, Archive& ar, const std::
     n.pipeSaveMap_.clear();
     report(77);
 
-    // The joints this process owns: record and connection record, in global ids.
+    // The joints this process owns: record and connection record, in global ids, and last the
+    // joint's place in the order one process makes the joints, which the file keeps as one
+    // process's file does.
     QByteArray jointBytes;
     QVector<GatherElement> jointTable;
     together(QStringLiteral("packing the fluid joints"), [&] {
@@ -175,6 +178,7 @@ void FluidNetworkArchive::saveDecomposed(FluidJoint& n, Archive& ar, const std::
                                             static_cast<qlonglong>(joint->id));
                 out << qint64(pipeSaveKey(domain, globalOf(pipe->joint1), globalOf(pipe->joint2)));
             }
+            out << qint64(n.creationOrder(*joint, id));
             jointTable.append(GatherElement{id, record.size(), nullptr});
             jointBytes.append(record);
         }
@@ -182,24 +186,41 @@ void FluidNetworkArchive::saveDecomposed(FluidJoint& n, Archive& ar, const std::
     MPIGatherData jointGather;
     QMap<qint64, GatherElement> joints;
     jointGather.gatherToMap(jointBytes, jointTable, joints);
+    // On rank 0: the gathered joints by their place in the order one process makes them, a tie
+    // by global id.
+    struct StoredJoint {
+        qint64 order;
+        qint64 id;
+        const GatherElement* element;
+    };
+    std::vector<StoredJoint> storedJoints;
 
     together(QStringLiteral("writing the fluid joints"), [&] {
         if (!root) return;
-        std::int32_t count = static_cast<std::int32_t>(joints.size());
+        storedJoints.reserve(static_cast<std::size_t>(joints.size()));
+        for (auto it = joints.cbegin(); it != joints.cend(); ++it) {
+            if (it->size < kJointBytes + 8)
+                throw kavoro::Exception(QStringLiteral("A gathered fluid joint record is %1 bytes long"), it->size);
+            storedJoints.push_back({readId(it->data + it->size - 8), it.key(), &*it});
+        }
+        std::sort(storedJoints.begin(), storedJoints.end(), [](const StoredJoint& a, const StoredJoint& b) {
+            return a.order != b.order ? a.order < b.order : a.id < b.id;
+        });
+        std::int32_t count = static_cast<std::int32_t>(storedJoints.size());
         Archive::archiveInt(ar, count);
         std::int64_t sequence = 0;
         std::vector<char> record(kJointBytes);
-        for (auto it = joints.cbegin(); it != joints.cend(); ++it, ++sequence) {
-            if (it->size < kJointBytes)
-                throw kavoro::Exception(QStringLiteral("A gathered fluid joint record is %1 bytes long"), it->size);
+        for (const StoredJoint& joint : storedJoints) {
+            const GatherElement* it = joint.element;
             std::memcpy(record.data(), it->data, kJointBytes);
             const qint64 spring = readId(record.data() + 8);
             const qint64 springSequence =
                 lattice != nullptr && spring >= 0 ? lattice->springFileOrder().value(spring, -1) : -1;
             writeId(record.data(), sequence);
             writeId(record.data() + 8, springSequence);
-            n.fjointSaveMap_.insert(it.key(), sequence);
+            n.fjointSaveMap_.insert(joint.id, sequence);
             Archive::archiveBytes(ar, record.data(), kJointBytes);
+            ++sequence;
         }
     });
     report(74);
@@ -250,8 +271,9 @@ void FluidNetworkArchive::saveDecomposed(FluidJoint& n, Archive& ar, const std::
             ++sequence;
         }
         if (archivecounts::fileMinorVersion() <= 3) return;
-        for (auto it = joints.cbegin(); it != joints.cend(); ++it) {
-            const qint64 available = it->size - kJointBytes;
+        for (const StoredJoint& joint : storedJoints) {
+            const GatherElement* it = joint.element;
+            const qint64 available = it->size - kJointBytes - 8;
             const char* at = it->data + kJointBytes;
             if (available < static_cast<qint64>(kConnectionHeadBytes))
                 throw kavoro::Exception(QStringLiteral("A gathered fluid joint has no connection record"));
@@ -519,7 +541,7 @@ void FluidNetworkArchive::restoreDecomposed(FluidJoint& n, Archive& ar, QHash<st
         qint64 boundary = 0;
         for (Pipe* pipe : n.pipes_) {
             const int membership = domain.isIn(pipe, nullptr, nullptr);
-            pipe->ghost = membership != 1 && membership != 2;
+            pipe->takeMembership(membership, domain);
             pipe->joint1Id = pipe->joint1->id;
             pipe->joint2Id = pipe->joint2->id;
             if (membership == 2) ++boundary;

@@ -543,8 +543,7 @@ void FluidJoint::registerPipeWithDomain(Pipe* pipe) {
         comm->addPipe(pipe);
         return;
     }
-    const int membership = domain->isIn(pipe, nullptr, nullptr);
-    pipe->ghost = membership != 1 && membership != 2;
+    pipe->takeMembership(domain->isIn(pipe, nullptr, nullptr), *domain);
 }
 
 } // namespace voduzavavedur

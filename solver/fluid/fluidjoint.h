@@ -467,6 +467,11 @@ public:
     // Average effective viscosity of the last flow pass (Pa s), 0 without contributing pipes;
     // the driver copies it into its own value.
     double averageViscosity() const { return averageViscosity_; }
+    // The exact sum (Pa s) and the count behind averageViscosity: the open pipes this process
+    // counts, so that a decomposed network's average is the sum of every process's over the
+    // count of every process's.
+    const kavoro::Accumulator& viscositySum() const { return viscositySum_; }
+    std::int64_t viscosityPipeCount() const { return viscosityPipeCount_; }
     // Takes the next joint or pipe id (fetch-and-add; the first is 0).
     std::int64_t nextFJointId() { return nextFJointId_.fetch_add(1, std::memory_order_relaxed); }
     std::int64_t nextPipeId() { return nextPipeId_.fetch_add(1, std::memory_order_relaxed); }
@@ -555,6 +560,8 @@ private:
     double maxFlowRate_ = 0.0;  // m3/s
     double flowCalibrationFactor_ = 1.0;
     double averageViscosity_ = 0.0;  // Pa s
+    kavoro::Accumulator viscositySum_;  // Pa s
+    std::int64_t viscosityPipeCount_ = 0;
     std::atomic<std::int64_t> nextFJointId_{0};
     std::atomic<std::int64_t> nextPipeId_{0};
     int creationLock_ = 0;

@@ -15,7 +15,8 @@ double FluidRecord::computeFlowCoefficient() const {
 
 void FluidTable::setUp(const ModelData& model) {
     const bool field = model.useFieldUnits;
-    // The oil-field factors of the fluid items; the expansion and the inertial factor go with the foot.
+    // The oil-field factors of the fluid items; the expansion, the inertial factor and the Carter
+    // coefficients go with the foot.
     const auto f = [field](double value, const UnitFactor& factor) { return field ? factor.toSI(value) : value; };
 
     // The description's table is ordered by name byte-wise, which fixes the record order.
@@ -36,8 +37,8 @@ void FluidTable::setUp(const ModelData& model) {
         r.viscosity = f(p.viscosity, units::Viscosity);
         r.inertialFactor = f(p.inertialFactor, units::Length);
         r.newtonian = p.newtonian;
-        r.carterLeakoffCoefficient = p.carterLeakOffCoefficient;
-        r.carterSpurtLoss = p.carterSpurtLossCoefficient;
+        r.carterLeakoffCoefficient = f(p.carterLeakOffCoefficient, units::Length);
+        r.carterSpurtLoss = f(p.carterSpurtLossCoefficient, units::Length);
         r.flowCoefficient = r.computeFlowCoefficient();
         records.push_back(std::move(r));
     }

@@ -346,19 +346,17 @@ int DXFData::layerExtent(SurfaceSet& set, const QString& layerName, const DXFDat
         if (q.p4 != q.p3) set.addFace(q.p3, q.p4, q.p1);
     }
     for (const DXFTriangle& t : layer->triangles) set.addFace(t.p1, t.p2, t.p3);
+    // A polyline becomes a fan around the mean of its vertices: one facet per vertex, from it to
+    // the next, the last to the first.  A closed polyline repeats its first vertex, which then
+    // counts twice in the mean and closes the fan with a facet of no area; that facet keeps the
+    // numbering of the joints made from the facets.
     for (const QVector<DVect>& line : layer->lines) {
-        if (line.size() <= 4) continue;
-        // A closed line repeats its first point; the ring and its centre use each corner once.
-        const qsizetype ring = line.last() == line.first() ? line.size() - 1 : line.size();
+        const qsizetype n = line.size();
+        if (n <= 4) continue;
         DVect centre;
-        for (qsizetype k = 0; k < ring; ++k) centre += line[k];
-        centre /= static_cast<double>(ring);
-        for (qsizetype k = 0; k < ring; ++k) {
-            const DVect& a = line[k];
-            const DVect& b = line[(k + 1) % ring];
-            if (a != b) set.addFace(centre, a, b);
-            else set.box.expandToInclude(a);
-        }
+        for (const DVect& vertex : line) centre += vertex;
+        centre /= static_cast<double>(n);
+        for (qsizetype k = 0; k < n; ++k) set.addFace(centre, line[k], line[(k + 1) % n]);
     }
     return set.count();
 }

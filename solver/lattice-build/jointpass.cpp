@@ -10,6 +10,9 @@
 #include "modeldata/modeldata.h"
 #include "modeldata/unitconversion.h"
 #include "pelmar005_64/ikerneloutput.h"
+#include "sublattice/sblattice.h"
+
+#include <utility>
 
 namespace voduzavavedur {
 
@@ -28,6 +31,27 @@ JointPass::JointPass(Lattice& lattice_, ModelData& model_, const Global& global_
     angleTolerance = model.jointAngleTolerance * units::kRadiansPerDegree;
     nodeRatioFactor = model.useVoronoi ? kVoronoiNodeRatioFactor : 1.0;
     output = global.output();
+}
+
+JointPass::JointPass(SBLattice& subLattice_, ModelData& model_, const Global& global_, JointSpringSearch search_,
+                     NodeArray& nodes_)
+    : lattice(subLattice_), model(model_), global(global_), nodes(nodes_), search(std::move(search_)),
+      subLattice(&subLattice_) {
+    fieldUnits = model.useFieldUnits;
+    angleTolerance = model.jointAngleTolerance * units::kRadiansPerDegree;
+    nodeRatioFactor = model.useVoronoi ? kVoronoiNodeRatioFactor : 1.0;
+    output = global.output();
+    marks.switchOff();
+}
+
+JointProp* JointPass::makeJointRecord(const kavoro::DVect& normal, double frictionAngle, double cohesion,
+                                      double tensileStrength, int setIndex, const JointSetStat& set,
+                                      const std::string& jointSetName, std::uint32_t jointId) const {
+    if (subLattice != nullptr)
+        return subLattice->sharedJointProp(normal, frictionAngle, cohesion, tensileStrength, setIndex, set,
+                                           jointSetName, jointIdOffset + jointId, fieldUnits);
+    return lattice.createJointProp(normal, frictionAngle, cohesion, tensileStrength, setIndex, set, jointSetName,
+                                   jointId, fieldUnits);
 }
 
 JointSetStat JointPass::stiffnessCarrier(const JointSet& set) {

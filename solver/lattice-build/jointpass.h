@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include <cstdint>
+#include <string>
 #include <vector>
 
 namespace kavoro {
@@ -27,12 +29,25 @@ class LatticeCellSpace;
 class LatticeInterface;
 class ModelData;
 class NodeArray;
-class SpringML;
+class SBLattice;
+class SpringData;
 
 struct JointPass {
     // A pass over the springs filed in cells, whose end nodes are nodes; global supplies the
     // model box and the resolution, its output sink receives the progress reports.
     JointPass(Lattice& lattice, ModelData& model, const Global& global, const LatticeCellSpace& cells, NodeArray& nodes);
+    // A pass over the springs of a sub-lattice zone (search), whose end nodes are the
+    // sub-lattice's nodes: the joint records are those subLattice keeps, one per joint and
+    // shared by every zone, and no joint-contact marks are made.
+    JointPass(SBLattice& subLattice, ModelData& model, const Global& global, JointSpringSearch search,
+              NodeArray& nodes);
+
+    // The record of a new joint (the arguments of Lattice::createJointProp): a new record of
+    // the lattice, or for a sub-lattice pass the sub-lattice's record of that joint number and
+    // id, given these values.
+    JointProp* makeJointRecord(const kavoro::DVect& normal, double frictionAngle, double cohesion,
+                               double tensileStrength, int setIndex, const JointSetStat& set,
+                               const std::string& jointSetName, std::uint32_t jointId) const;
 
     // A record that hands set's stiffness and dilation values to Lattice::createJointProp,
     // which reads them from a statistical record.
@@ -54,7 +69,10 @@ struct JointPass {
     NodeArray& nodes;
     JointSpringSearch search;
     JointContactMarks marks;
-    std::vector<SpringML*> candidates;  // scratch buffer of the search, reused by every joint
+    SBLattice* subLattice = nullptr;    // the sub-lattice of a sub-lattice pass (borrowed), else null
+    // Added to the joint number of every record of a sub-lattice pass (see insertSubLatticeJoints).
+    std::uint32_t jointIdOffset = 0;
+    std::vector<SpringData*> candidates;  // scratch buffer of the search, reused by every joint
     bool fieldUnits = false;
     double angleTolerance = 0.0;        // rad: joints closer in angle replace each other
     double nodeRatioFactor = 1.0;       // 0.85 with Voronoi springs

@@ -4,12 +4,14 @@
 #include "lattice/latticecontainers.h"
 #include "lattice/node.h"
 #include "lattice/spring.h"
+#include "ostrel005_64/exception.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <limits>
 
 namespace voduzavavedur {
 
@@ -28,16 +30,76 @@ std::int32_t cellIndex(double v, double o, double h, std::int32_t n) {
 
 } // namespace
 
-DVect JointSpringSearch::midpoint(const SpringML& spring) const {
+JointSpringSearch::JointSpringSearch(const std::vector<SpringData*>& springs, double cellSize, const NodeArray& nodes)
+    : nodes_(nodes) {
+    if (springs.empty()) return;
+    DVect lo(std::numeric_limits<double>::max());
+    DVect hi(-std::numeric_limits<double>::max());
+    double longest2 = 0.0;
+    for (const SpringData* s : springs) {
+        if (s->end1() < 0 || s->end1() >= nodes_.size() || s->end2() < 0 || s->end2() >= nodes_.size())
+            throw kavoro::Exception(QStringLiteral("invalid vector<T> subscript"));
+        const DVect m = midpoint(*s);
+        for (std::size_t a = 0; a < 3; ++a) {
+            lo[a] = std::min(lo[a], m[a]);
+            hi[a] = std::max(hi[a], m[a]);
+        }
+        longest2 = std::max(longest2, (nodes_[s->end2()]->position() - nodes_[s->end1()]->position()).mag2());
+    }
+    ownSize_ = cellSize > 0.0 ? cellSize : std::sqrt(longest2);
+    if (!(ownSize_ > 0.0)) ownSize_ = 1.0;
+    ownOrigin_ = lo;
+    std::size_t cells = 1;
+    for (std::size_t a = 0; a < 3; ++a) {
+        ownCount_[a] = static_cast<std::int32_t>(std::floor((hi[a] - lo[a]) / ownSize_)) + 1;
+        cells *= static_cast<std::size_t>(ownCount_[a]);
+    }
+    own_.resize(cells);
+    for (SpringData* s : springs) {
+        const DVect m = midpoint(*s);
+        std::int32_t c[3];
+        for (std::size_t a = 0; a < 3; ++a) c[a] = cellIndex(m[a], ownOrigin_[a], ownSize_, ownCount_[a]);
+        own_[static_cast<std::size_t>(c[0] + ownCount_[0] * (c[1] + ownCount_[1] * c[2]))].push_back(s);
+    }
+}
+
+std::int32_t JointSpringSearch::cellCount() const {
+    return lattice_ != nullptr ? lattice_->cellCount() : static_cast<std::int32_t>(own_.size());
+}
+
+double JointSpringSearch::cellSize() const { return lattice_ != nullptr ? lattice_->cellSize() : ownSize_; }
+
+DVect JointSpringSearch::origin() const { return lattice_ != nullptr ? lattice_->origin() : ownOrigin_; }
+
+std::int32_t JointSpringSearch::cellsAlong(std::size_t axis) const {
+    if (lattice_ == nullptr) return ownCount_[axis];
+    return axis == 0 ? lattice_->nx() : axis == 1 ? lattice_->ny() : lattice_->nz();
+}
+
+void JointSpringSearch::appendCell(std::int32_t index, std::vector<SpringData*>& out) const {
+    if (lattice_ != nullptr) {
+        const std::vector<SpringML*>& cell = lattice_->cell(index);
+        out.insert(out.end(), cell.begin(), cell.end());
+    } else {
+        const std::vector<SpringData*>& cell = own_[static_cast<std::size_t>(index)];
+        out.insert(out.end(), cell.begin(), cell.end());
+    }
+}
+
+DVect JointSpringSearch::midpoint(const SpringData& spring) const {
     return (nodes_[spring.end1()]->position() + nodes_[spring.end2()]->position()) * 0.5;
 }
 
 double JointSpringSearch::reach() const {
     if (reach_ >= 0.0) return reach_;
     double longest2 = 0.0;
-    for (std::int32_t c = 0; c < cells_.cellCount(); ++c)
-        for (const SpringML* s : cells_.cell(c))
+    std::vector<SpringData*> cell;
+    for (std::int32_t c = 0; c < cellCount(); ++c) {
+        cell.clear();
+        appendCell(c, cell);
+        for (const SpringData* s : cell)
             longest2 = std::max(longest2, (nodes_[s->end2()]->position() - nodes_[s->end1()]->position()).mag2());
+    }
     // Half the longest spring bounds how far a midpoint lies from any point of its spring;
     // the small surplus covers rounding in the callers' distance tests.
     reach_ = 0.5 * std::sqrt(longest2) * (1.0 + 1e-9) + 1e-12;
@@ -45,15 +107,15 @@ double JointSpringSearch::reach() const {
 }
 
 void JointSpringSearch::collectNearPlane(const DVect& point, const DVect& normal, const DVect& lo, const DVect& hi,
-                                         std::vector<SpringML*>& out) const {
+                                         std::vector<SpringData*>& out) const {
     out.clear();
     const double nmag = normal.mag();
-    if (cells_.cellCount() == 0 || !(nmag > 0.0)) return;
+    if (cellCount() == 0 || !(nmag > 0.0)) return;
     const DVect n = normal / nmag;
     const double pad = reach();
-    const double h = cells_.cellSize();
-    const DVect& o = cells_.origin();
-    const std::array<std::int32_t, 3> count{cells_.nx(), cells_.ny(), cells_.nz()};
+    const double h = cellSize();
+    const DVect o = origin();
+    const std::array<std::int32_t, 3> count{cellsAlong(0), cellsAlong(1), cellsAlong(2)};
 
     // Walk the columns of cells along the axis k where the plane is steepest; in each column
     // the plane passes through a short run of cells, widened by how far a midpoint can lie
@@ -95,35 +157,34 @@ void JointSpringSearch::collectNearPlane(const DVect& point, const DVect& normal
             c[b] = j;
             for (std::int32_t m = kLo; m <= kHi; ++m) {
                 c[k] = m;
-                const auto& springs = cells_.cell(c[0] + count[0] * (c[1] + count[1] * c[2]));
-                out.insert(out.end(), springs.begin(), springs.end());
+                appendCell(c[0] + count[0] * (c[1] + count[1] * c[2]), out);
             }
         }
     }
     // Each spring sits in one cell, so there are no duplicates.
 }
 
-void JointSpringSearch::sortInListOrder(std::vector<SpringML*>& springs) {
+void JointSpringSearch::sortInListOrder(std::vector<SpringData*>& springs) {
     // The builders number springs in the order they append them, so id order is the order
     // of the spring list.  Ids are plain member reads here: this sort runs once per joint.
-    std::sort(springs.begin(), springs.end(), [](const SpringML* a, const SpringML* b) {
-        return a->id() != b->id() ? a->id() < b->id() : std::less<const SpringML*>()(a, b);
+    std::sort(springs.begin(), springs.end(), [](const SpringData* a, const SpringData* b) {
+        return a->id() != b->id() ? a->id() < b->id() : std::less<const SpringData*>()(a, b);
     });
 }
 
-void JointSpringSearch::collectNearPlane(const DVect& point, const DVect& normal, std::vector<SpringML*>& out) const {
-    const double h = cells_.cellSize();
-    const DVect& o = cells_.origin();
-    const DVect top = o + DVect(h * cells_.nx(), h * cells_.ny(), h * cells_.nz());
+void JointSpringSearch::collectNearPlane(const DVect& point, const DVect& normal, std::vector<SpringData*>& out) const {
+    const double h = cellSize();
+    const DVect o = origin();
+    const DVect top = o + DVect(h * cellsAlong(0), h * cellsAlong(1), h * cellsAlong(2));
     collectNearPlane(point, normal, o, top, out);
 }
 
-void JointSpringSearch::collectInBox(const DVect& lo, const DVect& hi, std::vector<SpringML*>& out) const {
+void JointSpringSearch::collectInBox(const DVect& lo, const DVect& hi, std::vector<SpringData*>& out) const {
     out.clear();
-    if (cells_.cellCount() == 0) return;
-    const double h = cells_.cellSize();
-    const DVect& o = cells_.origin();
-    const std::array<std::int32_t, 3> count{cells_.nx(), cells_.ny(), cells_.nz()};
+    if (cellCount() == 0) return;
+    const double h = cellSize();
+    const DVect o = origin();
+    const std::array<std::int32_t, 3> count{cellsAlong(0), cellsAlong(1), cellsAlong(2)};
     std::array<std::int32_t, 3> from{}, to{};
     for (std::size_t a = 0; a < 3; ++a) {
         from[a] = cellIndex(lo[a], o[a], h, count[a]);
@@ -131,13 +192,11 @@ void JointSpringSearch::collectInBox(const DVect& lo, const DVect& hi, std::vect
     }
     for (std::int32_t k = from[2]; k <= to[2]; ++k)
         for (std::int32_t j = from[1]; j <= to[1]; ++j)
-            for (std::int32_t i = from[0]; i <= to[0]; ++i) {
-                const auto& springs = cells_.cell(i + count[0] * (j + count[1] * k));
-                out.insert(out.end(), springs.begin(), springs.end());
-            }
+            for (std::int32_t i = from[0]; i <= to[0]; ++i) appendCell(i + count[0] * (j + count[1] * k), out);
 }
 
 void JointContactMarks::startJoint(NodeArray& nodes) {
+    if (off_) return;
     if (!swept_) {
         // Marks may be left from an earlier pass or a restored model.
         for (std::int64_t i = 0; i < nodes.size(); ++i)
@@ -150,7 +209,7 @@ void JointContactMarks::startJoint(NodeArray& nodes) {
 }
 
 void JointContactMarks::mark(Node& node) {
-    if (node.hasFlag(nodeflags::kJointEnd)) return;
+    if (off_ || node.hasFlag(nodeflags::kJointEnd)) return;
     node.addFlags(nodeflags::kJointEnd);
     marked_.push_back(&node);
 }

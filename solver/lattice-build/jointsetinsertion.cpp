@@ -16,6 +16,7 @@
 #include "modeldata/modeldata.h"
 #include "ostrel005_64/exception.h"
 #include "pelmar005_64/ikerneloutput.h"
+#include "sublattice/sblattice.h"
 
 #include <QDebug>
 
@@ -123,11 +124,11 @@ private:
 // Takes the joint record off every jointed spring whose midpoint lies inside a CAD layer of
 // type "Exclude Joint"; what the insertion wrote besides the record stays on the spring.
 // Only the springs filed in the cells of a layer's box are looked at.
-void removeExcludedJoints(JointPass& pass, SpringList* springs, const std::vector<SpringML*>* subLatticeSprings) {
+void removeExcludedJoints(JointPass& pass, SpringList* springs, const std::vector<SpringData*>* subLatticeSprings) {
     ModelData& model = pass.model;
     if (!model.useCadLayers || model.cadLayers.isEmpty()) return;
     const NodeArray& nodes = pass.nodes;
-    std::vector<SpringML*>& found = pass.candidates;
+    std::vector<SpringData*>& found = pass.candidates;
     for (const CADLayer* layer : model.cadLayers) {
         if (layer->type != CADLayer::LayerExcludeJoint) continue;
         SurfaceSet facets;
@@ -137,7 +138,7 @@ void removeExcludedJoints(JointPass& pass, SpringList* springs, const std::vecto
                 qDebug().noquote() << QStringLiteral("Exclude Joint layer '%1' does not have facets!").arg(layer->name);
             continue;
         }
-        if (pass.search.cells().cellCount() > 0) {
+        if (pass.search.cellCount() > 0) {
             pass.search.collectInBox(facets.box.lower(), facets.box.upper(), found);
         } else if (springs != nullptr) {
             found.assign(springs->begin(), springs->end());
@@ -147,9 +148,9 @@ void removeExcludedJoints(JointPass& pass, SpringList* springs, const std::vecto
             found.clear();
         }
         // The jointed springs whose midpoint lies in the layer's box, grouped by column.
-        ColumnVolumeTest volume(facets, pass.search.cells().cellCount() > 0 ? pass.search.cells().cellSize() : 0.0);
-        std::vector<std::pair<int, SpringML*>> inBox;
-        for (SpringML* spring : found) {
+        ColumnVolumeTest volume(facets, pass.search.cellCount() > 0 ? pass.search.cellSize() : 0.0);
+        std::vector<std::pair<int, SpringData*>> inBox;
+        for (SpringData* spring : found) {
             if (spring->joint() == nullptr) continue;
             const std::int64_t e1 = spring->end1();
             const std::int64_t e2 = spring->end2();
@@ -178,17 +179,24 @@ void addDXFJointSets(Lattice& lattice, ModelData& model, const Global& global, c
     TriangleJointInserter(pass).addDXFJointSets(reportingRequested, noNodeRatio);
 }
 
-int addJointSets(Lattice& lattice, ModelData& model, const Global& global, SpringList* springs,
-                 const std::vector<SpringML*>* subLatticeSprings, const LatticeCellSpace& cells, NodeArray& nodes) {
+namespace {
+
+// The first joint number of the DXF joint layers' records in the sub-lattice.
+constexpr std::uint32_t kLayerJointIds = std::uint32_t(1) << 31;
+
+// Every joint set of the model's list into the springs of pass: springs is the lattice's
+// spring list for the lattice build, null for the sub-lattice (whose springs are
+// subLatticeSprings).
+void insertJointSets(JointPass& pass, SpringList* springs, const std::vector<SpringData*>* subLatticeSprings) {
+    ModelData& model = pass.model;
     const bool latticeBuild = springs != nullptr;
     const bool reporting = latticeBuild && worldRank() == 0;
     const bool noNodeRatio = !latticeBuild;
     // The sets themselves stay the description's; the list is copied because the area-ratio
     // sets replace the description's list at the end.
     const std::vector<JointSet*> sets = model.jointSets;
-    if (sets.empty()) return 0;
+    if (sets.empty()) return;
 
-    JointPass pass(lattice, model, global, cells, nodes);
     pass.sets = &sets;
     if (reporting) pass.progress(kavoro::IKernelOutput::ProgressBegin, QStringLiteral("Adding joints sets..."));
     int total = 0;
@@ -223,7 +231,33 @@ int addJointSets(Lattice& lattice, ModelData& model, const Global& global, Sprin
     }
     removeExcludedJoints(pass, springs, subLatticeSprings);
     if (reporting) pass.progress(kavoro::IKernelOutput::ProgressEnd, QString());
+}
+
+} // namespace
+
+int addJointSets(Lattice& lattice, ModelData& model, const Global& global, SpringList* springs,
+                 const std::vector<SpringData*>* subLatticeSprings, const LatticeCellSpace& cells, NodeArray& nodes) {
+    JointPass pass(lattice, model, global, cells, nodes);
+    insertJointSets(pass, springs, subLatticeSprings);
     return 0;
+}
+
+void insertSubLatticeJoints(SBLattice& subLattice, ModelData& model, const Global& global,
+                            const std::vector<SpringData*>& springs, NodeArray& nodes, double cellSize) {
+    // A zone without springs here (in a decomposed model, one outside this process's box) still
+    // makes the records of every joint, as the zone's processes do: every process keeps the
+    // same records for the model-state file.
+    const JointSpringSearch search(springs, cellSize, nodes);
+    {
+        // The layers number their joints from 0 with set index 0, as the first joint set of
+        // the list numbers its own; the sub-lattice keeps one record per set index and joint
+        // number for all its zones, so there the layers' joints take the numbers from 2^31 on.
+        JointPass layers(subLattice, model, global, search, nodes);
+        layers.jointIdOffset = kLayerJointIds;
+        TriangleJointInserter(layers).addDXFJointSets(false, true);
+    }
+    JointPass sets(subLattice, model, global, search, nodes);
+    insertJointSets(sets, nullptr, &springs);
 }
 
 void insertModelJoints(Lattice& lattice, ModelData& model, const Global& global) {

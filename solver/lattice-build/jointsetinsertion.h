@@ -15,8 +15,9 @@ class Lattice;
 class LatticeCellSpace;
 class ModelData;
 class NodeArray;
+class SBLattice;
 class SpringList;
-class SpringML;
+class SpringData;
 
 // The joints of model's DXF joint layers and joint sets, inserted into lattice's springs for
 // the main lattice build, in the order the model initialisation runs them.  global supplies the
@@ -35,6 +36,17 @@ void addDXFJointSets(Lattice& lattice, ModelData& model, const Global& global, c
 // subLatticeSprings): then no progress is reported, no area-ratio sets are generated and the
 // joint records keep node ratio 1.0 (-1 for statistical joints).  Returns 0.
 int addJointSets(Lattice& lattice, ModelData& model, const Global& global, SpringList* springs,
-                 const std::vector<SpringML*>* subLatticeSprings, const LatticeCellSpace& cells, NodeArray& nodes);
+                 const std::vector<SpringData*>* subLatticeSprings, const LatticeCellSpace& cells, NodeArray& nodes);
+
+// The joints of the DXF joint layers, then of every joint set of model's list, inserted by
+// geometry into springs of the sub-lattice (the springs of a zone being switched on and those
+// of the active zones around it that end at its nodes), whose end nodes are nodes, searched in
+// cells of edge cellSize (m) over them: as addDXFJointSets and addJointSets insert them for
+// the sub-lattice build (no progress, no area-ratio sets, node ratio 1.0, -1 for statistical
+// joints), with the records subLattice keeps, one per joint for every zone (the layers' joints
+// numbered from 2^31 on there, apart from the first joint set's).  Failures of the
+// kinds the lattice build meets propagate; joints inserted stay.
+void insertSubLatticeJoints(SBLattice& subLattice, ModelData& model, const Global& global,
+                            const std::vector<SpringData*>& springs, NodeArray& nodes, double cellSize);
 
 } // namespace voduzavavedur

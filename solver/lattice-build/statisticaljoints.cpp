@@ -95,8 +95,8 @@ void StatisticalJointInserter::addStatisticalJointSet(JointSetStat& set, int tot
             double friction = 0.0, tensile = 0.0, cohesion = 0.0;
             set.strengthProperties(&friction, &tensile, &cohesion, fu);
             const int jointNumber = set.number <= 1 ? jointIndex : j - 1;
-            JointProp* joint = pass_.lattice.createJointProp(n, friction, cohesion, tensile, setIndex, set, label,
-                                                             static_cast<std::uint32_t>(jointNumber), fu);
+            JointProp* joint = pass_.makeJointRecord(n, friction, cohesion, tensile, setIndex, set, label,
+                                                     static_cast<std::uint32_t>(jointNumber));
             pass_.tagJointSet(*joint, setIndex);
             if (set.jointShape != JointSetStat::Circular) {
                 insertRectangularJoint(p, n, length, width, joint, generated, set, dip, dd);
@@ -124,12 +124,12 @@ void StatisticalJointInserter::addStatisticalJointSet(JointSetStat& set, int tot
 
 void StatisticalJointInserter::collectPlaneCrossings(const DVect& centre, const DVect& normal, const DVect* lo,
                                                      const DVect* hi, const JointSetStat& set) {
-    std::vector<SpringML*>& found = pass_.candidates;
+    std::vector<SpringData*>& found = pass_.candidates;
     if (lo != nullptr) pass_.search.collectNearPlane(centre, normal, *lo, *hi, found);
     else pass_.search.collectNearPlane(centre, normal, found);
     crossing_.clear();
     const NodeArray& nodes = pass_.nodes;
-    for (SpringML* spring : found) {
+    for (SpringData* spring : found) {
         const DVect& a = nodes[spring->end1()]->position();
         const DVect& b = nodes[spring->end2()]->position();
         if (!((a - centre).dot(normal) * (b - centre).dot(normal) < 0.0)) continue;
@@ -140,7 +140,7 @@ void StatisticalJointInserter::collectPlaneCrossings(const DVect& centre, const 
     JointSpringSearch::sortInListOrder(crossing_);
 }
 
-void StatisticalJointInserter::countCut(SpringML& spring) {
+void StatisticalJointInserter::countCut(SpringData& spring) {
     pass_.marks.mark(*pass_.nodes[spring.end1()]);
     pass_.marks.mark(*pass_.nodes[spring.end2()]);
     ++cutSprings_;
@@ -184,7 +184,7 @@ bool drawsForWholeModel(bool latticeBuild, const JointSetStat& set) {
 
 } // namespace
 
-void StatisticalJointInserter::putJoint(SpringML& spring, JointProp* joint, const JointSetStat& set) {
+void StatisticalJointInserter::putJoint(SpringData& spring, JointProp* joint, const JointSetStat& set) {
     if (drawsForWholeModel(latticeBuild_, set)) {
         pending_.push_back(&spring);
         return;
@@ -192,7 +192,7 @@ void StatisticalJointInserter::putJoint(SpringML& spring, JointProp* joint, cons
     giveJoint(spring, joint, set, drawAperture(set));
 }
 
-void StatisticalJointInserter::giveJoint(SpringML& spring, JointProp* joint, const JointSetStat& set,
+void StatisticalJointInserter::giveJoint(SpringData& spring, JointProp* joint, const JointSetStat& set,
                                          double aperture) const {
     const bool fu = pass_.fieldUnits;
     spring.setJoint(joint, aperture, jointStiffnessToSI(set.normalStiffness, fu),
@@ -206,14 +206,14 @@ void StatisticalJointInserter::placePending(JointProp* joint, const JointSetStat
     // Each spring is counted by the process that counts its first end, which holds the spring
     // and takes it as every other process holding it does.
     std::vector<qint64> own;
-    for (const SpringML* spring : pending_)
+    for (const SpringData* spring : pending_)
         if (JointPass::countedHere(domain, pass_.nodes[spring->end1()]->position()))
             own.push_back(static_cast<qint64>(spring->getId()));
     std::vector<qint64> whole = didodave::allGathered(own, QStringLiteral("ordering the springs a joint takes"));
     std::sort(whole.begin(), whole.end());
     std::vector<double> apertures(whole.size());
     for (double& aperture : apertures) aperture = drawAperture(set);
-    for (SpringML* spring : pending_) {
+    for (SpringData* spring : pending_) {
         const auto at = std::lower_bound(whole.begin(), whole.end(), static_cast<qint64>(spring->getId()));
         if (at == whole.end() || *at != static_cast<qint64>(spring->getId()))
             throw kavoro::Exception(QStringLiteral("A spring a joint takes is counted by no process"));
@@ -249,7 +249,7 @@ void StatisticalJointInserter::insertRectangularJoint(const DVect& centre, const
         }
     collectPlaneCrossings(centre, normal, &lo, &hi, set);
     const NodeArray& nodes = pass_.nodes;
-    for (SpringML* spring : crossing_) {
+    for (SpringData* spring : crossing_) {
         const DVect& a = nodes[spring->end1()]->position();
         const DVect& b = nodes[spring->end2()]->position();
         DVect d = b - a;
@@ -283,7 +283,7 @@ void StatisticalJointInserter::insertDiskJoint(const DVect& centre, const DVect&
     const double meanRadius = radius.val();
     collectPlaneCrossings(centre, normal, nullptr, nullptr, set);
     const NodeArray& nodes = pass_.nodes;
-    for (SpringML* spring : crossing_) {
+    for (SpringData* spring : crossing_) {
         const DVect midpoint = (nodes[spring->end1()]->position() + nodes[spring->end2()]->position()) * 0.5;
         JointProp* old = spring->joint();
         if (old != nullptr && old != joint) {
@@ -331,7 +331,7 @@ void StatisticalJointInserter::insertDiskJoint(const DVect& centre, const DVect&
         else candidatesNear(discCentre, reach, hits_);
         double took[2] = {0.0, 0.0};  // springs the attempt took: all, and those this process counts
         for (const std::int32_t index : hits_) {
-            SpringML& spring = *candidates_[static_cast<std::size_t>(index)].spring;
+            SpringData& spring = *candidates_[static_cast<std::size_t>(index)].spring;
             const Node& na = *nodes[spring.end1()];
             const Node& nb = *nodes[spring.end2()];
             const double effective = r + 0.25 * resolution * (na.resolutionFactor() + nb.resolutionFactor());
@@ -393,7 +393,7 @@ void StatisticalJointInserter::buildPlaneGrid(const DVect& normal) {
                                                             nodes[c.spring->end2()]->resolutionFactor());
     }
     const double extent = std::max(u1 - u0, v1 - v0);
-    gridCell_ = std::max({pass_.search.cells().cellSize(), extent / kMaxPlaneCells, 1e-12});
+    gridCell_ = std::max({pass_.search.cellSize(), extent / kMaxPlaneCells, 1e-12});
     gridU0_ = u0;
     gridV0_ = v0;
     gridNu_ = static_cast<std::int32_t>((u1 - u0) / gridCell_) + 1;

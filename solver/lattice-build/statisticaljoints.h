@@ -24,7 +24,7 @@ struct JointPass;
 class JointProp;
 class JointSet;
 class JointSetStat;
-class SpringML;
+class SpringData;
 
 class StatisticalJointInserter {
 public:
@@ -64,7 +64,7 @@ public:
 private:
     // A spring whose end nodes lie on opposite sides of the disc plane.
     struct Candidate {
-        SpringML* spring;
+        SpringData* spring;
         kavoro::DVect midpoint;
     };
 
@@ -74,7 +74,7 @@ private:
     void collectPlaneCrossings(const kavoro::DVect& centre, const kavoro::DVect& normal, const kavoro::DVect* lo,
                                const kavoro::DVect* hi, const JointSetStat& set);
     // Marks both end nodes of a spring the joint cuts and counts it.
-    void countCut(SpringML& spring);
+    void countCut(SpringData& spring);
     // Sets the joint's node ratio from the cut springs and marked nodes.  A process that set
     // up its own part of a decomposed model takes the counts of the whole model (each node and
     // spring counted by the process whose box holds it, or its first end) and, in
@@ -85,13 +85,13 @@ private:
     // Gives joint to spring with a drawn aperture and the set's stiffnesses and options.  A
     // process that sets up its own part of a decomposed model, for a set whose apertures are
     // drawn at random, keeps the spring for placePending instead.
-    void putJoint(SpringML& spring, JointProp* joint, const JointSetStat& set);
+    void putJoint(SpringData& spring, JointProp* joint, const JointSetStat& set);
     // Gives the kept springs their joint, with the apertures the whole model draws for them: one
     // draw for each spring the joint takes on any process, in the order of the springs' ids, as
     // one process draws them along its spring list.  Collective while springs are kept so.
     void placePending(JointProp* joint, const JointSetStat& set);
     // Gives joint to spring with aperture (m) and the set's stiffnesses and options.
-    void giveJoint(SpringML& spring, JointProp* joint, const JointSetStat& set, double aperture) const;
+    void giveJoint(SpringData& spring, JointProp* joint, const JointSetStat& set, double aperture) const;
     // True when the planes of the two joints are at least the angle tolerance apart.
     bool farApart(const JointProp& a, const JointProp& b) const;
     // Mean aperture of the set a joint record came from, by its set index.
@@ -107,8 +107,8 @@ private:
     const std::vector<JointSet*>& modelSets_;
     int cutSprings_ = 0;
     int ownCutSprings_ = 0;                // of cutSprings_, those this process counts
-    std::vector<SpringML*> pending_;       // springs putJoint kept for placePending, list order
-    std::vector<SpringML*> crossing_;      // springs of the current joint's plane, list order
+    std::vector<SpringData*> pending_;       // springs putJoint kept for placePending, list order
+    std::vector<SpringData*> crossing_;      // springs of the current joint's plane, list order
     std::vector<Candidate> candidates_;    // disc candidates of the current joint, list order
     // The plane grid: axes, origin, cell size and, per cell, its candidates (cellStart_ into
     // cellItems_), rebuilt per disc joint in the same storage.

@@ -87,7 +87,7 @@ void TriangleJointInserter::insertJointTriangle(const DVect& a, const DVect& b, 
                                                 const DVect& e2, JointProp* joint, const double& aperture,
                                                 const double& normalStiffness, const double& shearStiffness,
                                                 bool impermeable, bool excludeFromSubLattice, bool noNodeRatio) {
-    std::vector<SpringML*>& candidates = pass_.candidates;
+    std::vector<SpringData*>& candidates = pass_.candidates;
     pass_.search.collectNearPlane(a, e1.cross(e2), componentMin(a, b, c), componentMax(a, b, c), candidates);
     // A process that sets up its own part of a decomposed model places every triangle, also one
     // that meets none of its springs, and takes the node ratio of the whole model.
@@ -98,7 +98,7 @@ void TriangleJointInserter::insertJointTriangle(const DVect& a, const DVect& b, 
     pass_.marks.startJoint(nodes);
     int crossings = 0;
     double ownCrossings = 0.0;
-    for (SpringML* spring : candidates) {
+    for (SpringData* spring : candidates) {
         if (spring->joint() == joint) continue;
         Node* n1 = nodes[spring->end1()];
         Node* n2 = nodes[spring->end2()];
@@ -181,9 +181,9 @@ void TriangleJointInserter::addTriangleJointSet(const JointSetDXF& set, int tota
         double friction = 0.0, tensile = 0.0, cohesion = 0.0;
         set.strengthProperties(&friction, &tensile, &cohesion, fu);
         const int jointNumber = k++;
-        JointProp* joint = pass_.lattice.createJointProp(unitOrZero(e1.cross(e2)), friction, cohesion, tensile,
-                                                         setIndex, carrier, "DXF",
-                                                         static_cast<std::uint32_t>(jointNumber), fu);
+        JointProp* joint = pass_.makeJointRecord(unitOrZero(e1.cross(e2)), friction, cohesion, tensile,
+                                                 setIndex, carrier, "DXF",
+                                                 static_cast<std::uint32_t>(jointNumber));
         pass_.tagJointSet(*joint, setIndex);
         const double aperture = set.getAperture().ranValueIn(toMetres);
         const double kn = jointStiffnessToSI(set.normalStiffness, fu);
@@ -237,9 +237,9 @@ void TriangleJointInserter::insertJointPolygon(const FracturePolygon& fracture, 
         const DVect e2 = v[2] - v[0];
         double friction = 0.0, tensile = 0.0, cohesion = 0.0;
         set.strengthProperties(&friction, &tensile, &cohesion, fu);
-        JointProp* joint = pass_.lattice.createJointProp(unitOrZero(e1.cross(e2)), friction, cohesion, tensile,
-                                                         setIndex, carrier, typeText,
-                                                         static_cast<std::uint32_t>(fractureIndex), fu);
+        JointProp* joint = pass_.makeJointRecord(unitOrZero(e1.cross(e2)), friction, cohesion, tensile,
+                                                 setIndex, carrier, typeText,
+                                                 static_cast<std::uint32_t>(fractureIndex));
         pass_.tagJointSet(*joint, setIndex);
         // A fracture carries its own stiffnesses; its joints take them over the set's.
         joint->normalStiffness = kn;
@@ -272,9 +272,9 @@ void TriangleJointInserter::addDFNJointSet(const JointSetDFN& set, int totalElem
         double friction = 0.0, tensile = 0.0, cohesion = 0.0;
         set.strengthProperties(&friction, &tensile, &cohesion, fu);
         const int jointNumber = k++;
-        JointProp* joint = pass_.lattice.createJointProp(unitOrZero(e1.cross(e2)), friction, cohesion, tensile,
-                                                         setIndex, carrier, "XML",
-                                                         static_cast<std::uint32_t>(jointNumber), fu);
+        JointProp* joint = pass_.makeJointRecord(unitOrZero(e1.cross(e2)), friction, cohesion, tensile,
+                                                 setIndex, carrier, "XML",
+                                                 static_cast<std::uint32_t>(jointNumber));
         pass_.tagJointSet(*joint, setIndex);
         const double aperture = set.getAperture().ranValueIn(toMetres);
         const double kn = jointStiffnessToSI(set.normalStiffness, fu);
@@ -336,8 +336,8 @@ void TriangleJointInserter::addDXFJointSets(bool reportingRequested, bool noNode
         for (const StlFacet& facet : facets.facets) {
             const DVect e1 = facet.v2 - facet.v1;
             const DVect e2 = facet.v3 - facet.v1;
-            JointProp* joint = pass_.lattice.createJointProp(unitOrZero(e1.cross(e2)), friction, cohesion, tensile, 0,
-                                                             carrier, "DXF", jointNumber, fu);
+            JointProp* joint = pass_.makeJointRecord(unitOrZero(e1.cross(e2)), friction, cohesion, tensile, 0,
+                                                     carrier, "DXF", jointNumber);
             const double aperture = set.aperture.ranValueIn(toMetres);
             insertJointTriangle(facet.v1, facet.v2, facet.v3, e1, e2, joint, aperture, joint->normalStiffness,
                                 joint->shearStiffness, layer->impermeable, layer->excludeFromSubLatticeCreation,

@@ -1,11 +1,13 @@
 // What the force-displacement step keeps for the perforation clusters and the acoustic
 // emission besides the spring forces: each thread sums the volume its cluster joints gained
-// into a row of its own, the rows are added exactly into the clusters once the loop is over,
-// and broken-spring events that a later break swallowed leave the event list.
+// into a row of its own, the rows are added exactly into the clusters once the loop is over
+// together with the area the clusters' new joints brought, and broken-spring events that a
+// later break swallowed leave the event list.
 
 #include "facade/aevents.h"
 #include "facade/latticeinterface.h"
 #include "lattice/lattice.h"
+#include "lattice/spinlock.h"
 #include "lattice/spring.h"
 #include "mpi/clusterareas.h"
 #include "wellbore/clust.h"
@@ -41,21 +43,34 @@ void Lattice::resetClusterAccumulators(int threadCount) {
         for (ClusterAccumulator& entry : row) entry.volumeChange.seed(kVolumeChangeLimit);
 }
 
-void Lattice::reduceClusterAccumulators() {
+void Lattice::reduceClusterAccumulators(bool volumeChanges) {
     if (ownedClusters_.empty()) return;
     const std::size_t count = ownedClusters_.size();
     // Scratch of the thread that steps the model, sized at the first step and whenever the
-    // cluster count grows: a step allocates nothing here.
+    // cluster count grows: a step allocates nothing here.  The clusters' volume changes come
+    // first, then their pending area increments.
     thread_local std::vector<kavoro::Accumulator> sums;
     thread_local didodave::ClusterSumBuffers buffers;
-    sums.resize(count);
-    for (kavoro::Accumulator& sum : sums) sum.seed(kVolumeChangeLimit);
+    sums.resize(2 * count);
+    for (std::size_t j = 0; j < count; ++j) sums[j].seed(kVolumeChangeLimit);
     // Exact sums: the order of the rows, and which thread took which spring, do not matter.
-    for (const auto& row : clusterAccumulators_)
-        for (std::size_t j = 0; j < count && j < row.size(); ++j) sums[j].accumulate(row[j].volumeChange);
+    if (volumeChanges)
+        for (const auto& row : clusterAccumulators_)
+            for (std::size_t j = 0; j < count && j < row.size(); ++j) sums[j].accumulate(row[j].volumeChange);
+    for (std::size_t j = 0; j < count; ++j) {
+        Clust& cluster = *ownedClusters_[j];
+        SpinLockGuard guard(cluster.lockWord());
+        sums[count + j] = didodave::pendingClusterArea(cluster);
+        cluster.areaIncrement = 0.0;
+    }
     // Over several processes every process adds every process's sums.
     didodave::sumClusterVolumeChanges(sums, buffers);
-    for (std::size_t j = 0; j < count; ++j) ownedClusters_[j]->volumeChange += sums[j].toDouble();
+    for (std::size_t j = 0; j < count; ++j) {
+        Clust& cluster = *ownedClusters_[j];
+        cluster.volumeChange += sums[j].toDouble();
+        SpinLockGuard guard(cluster.lockWord());
+        cluster.area += sums[count + j].toDouble();
+    }
 }
 
 int Lattice::removeMergedEvents() {

@@ -54,7 +54,9 @@ int Lattice::connectClusterSprings(const QVector<ISpring*>& springs, Clust& clus
 void Lattice::initializeConnectivityPath() {
     ProgressReporter stage(QStringLiteral("Initializing Connectivity Path."), 0.0, output_);
     for (const auto& cluster : ownedClusters_) connectClusterSprings(cluster->getSpringsInside(), *cluster);
-    exchangeClusters();
+    // The clusters' areas take in their first cracks at once, in one process as over several:
+    // a model built in one process and handed out in its model-state file keeps them so.
+    foldClusterAreas();
 }
 
 double Lattice::updateClusterConnectivity() {

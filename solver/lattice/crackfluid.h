@@ -38,8 +38,12 @@ inline double refreshVolume(FJoint& joint, double fluidJointFactor) {
 
 // Adds change to this thread's entry of the joint's cluster when the joint belongs to a cluster
 // and is fed through an upstream joint.  Rows or clusters the step did not size are skipped.
+// Over several processes every process that holds the joint's spring moves the joint alike;
+// the one that owns the spring's first end node adds the change, and the processes' sums are
+// added up.
 inline void addClusterVolumeChange(Lattice& lattice, int threadIndex, const FJoint& joint, double change) {
     if (joint.cluster == nullptr || joint.upstream == nullptr) return;
+    if (joint.spring->end1() >= lattice.jointKernelSettings().tallyNodeEnd) return;
     auto& rows = lattice.clusterAccumulators();
     if (threadIndex < 0 || static_cast<std::size_t>(threadIndex) >= rows.size()) return;
     auto& row = rows[static_cast<std::size_t>(threadIndex)];

@@ -148,6 +148,7 @@ void Lattice::forceDisplacement(Global& global, bool fluidCoupled, bool simplifi
 
     stepFlags_ = StepFlags{fluidCoupled, simplifiedFluidLogic, thermalStrainOn};
     jointKernelSettings_.refresh(&global, fluidNetwork_);
+    jointKernelSettings_.tallyNodeEnd = ownNodeEnd();
     jointKernelSettings_.feedBrokenSpringEvents = global.microseismicityActive() && anyOpenBrokenSpringEvent();
     eventsMerged_ = false;
 
@@ -373,7 +374,9 @@ void Lattice::forceDisplacement(Global& global, bool fluidCoupled, bool simplifi
         eventsMerged_ = false;
         removeMergedEvents();
     }
-    if (clusterAccounting) reduceClusterAccumulators();
+    // The area the clusters' new joints brought is folded in at every step that may connect
+    // joints to a cluster, also where the network moves the apertures.
+    if (clusterAccounting || fluidCoupled) reduceClusterAccumulators(clusterAccounting);
 }
 
 void Lattice::alignSpringChunksWithNodes() {

@@ -5,6 +5,9 @@
 // it from the model driver and the fluid network (refresh) before its parallel loop, and unit
 // work sets it directly.
 
+#include <cstdint>
+#include <limits>
+
 namespace voduzavavedur {
 
 class FluidJoint;
@@ -42,6 +45,10 @@ struct JointKernelSettings {
     bool subLatticeActive = false;
     int subLatticeLevel = 0;
     double subLatticeSpacing = 1.0;
+
+    // Springs whose first end node lies below this index are the ones this process adds to the
+    // sums the processes share (every spring of a process that holds the whole model).
+    std::int64_t tallyNodeEnd = std::numeric_limits<std::int64_t>::max();
 
     // True when every spring's forces must go through the general force application, for the
     // tallies or the events it feeds.

@@ -43,22 +43,29 @@ void archiveRecord(Archive& ar, JointProp& record) {
 
 } // namespace
 
+void Lattice::fillJointProp(JointProp& joint, const kavoro::DVect& normal, double frictionAngle, double cohesion,
+                            double tensileStrength, int jointNumber, const JointSetStat& set,
+                            const std::string& jointSetName, std::uint32_t jointId, bool imperial) {
+    joint.normal = normal;
+    joint.frictionAngle = frictionAngle;
+    joint.cohesion = cohesion;
+    joint.tensileStrength = tensileStrength;
+    joint.jointNumber = jointNumber;
+    joint.normalStiffness = units::JointStiffness.read(set.normalStiffness, imperial);
+    joint.shearStiffness = units::JointStiffness.read(set.shearStiffness, imperial);
+    joint.dilationTangent = std::tan(set.dilationAngle * units::kRadiansPerDegree);
+    joint.zeroDilationSlip =
+        imperial ? set.zeroDilationSlip / kInchesPerFoot : set.zeroDilationSlip * kMetresPerMillimetre;
+    joint.jointSetName = jointSetName;
+    joint.jointId = jointId;
+}
+
 JointProp* Lattice::createJointProp(const kavoro::DVect& normal, double frictionAngle, double cohesion,
                                     double tensileStrength, int jointNumber, const JointSetStat& set,
                                     const std::string& jointSetName, std::uint32_t jointId, bool imperial) {
     const auto fill = [&](JointProp& joint) {
-        joint.normal = normal;
-        joint.frictionAngle = frictionAngle;
-        joint.cohesion = cohesion;
-        joint.tensileStrength = tensileStrength;
-        joint.jointNumber = jointNumber;
-        joint.normalStiffness = units::JointStiffness.read(set.normalStiffness, imperial);
-        joint.shearStiffness = units::JointStiffness.read(set.shearStiffness, imperial);
-        joint.dilationTangent = std::tan(set.dilationAngle * units::kRadiansPerDegree);
-        joint.zeroDilationSlip =
-            imperial ? set.zeroDilationSlip / kInchesPerFoot : set.zeroDilationSlip * kMetresPerMillimetre;
-        joint.jointSetName = jointSetName;
-        joint.jointId = jointId;
+        fillJointProp(joint, normal, frictionAngle, cohesion, tensileStrength, jointNumber, set, jointSetName, jointId,
+                      imperial);
     };
     // While the running model's sub-lattice is active, the sub-lattice keeps one record per
     // joint for its springs and is given the values here.  The lattice's springs still take a

@@ -235,6 +235,10 @@ public:
     // The borehole and cluster sections of the lattice block (latticeblock.cpp), part of
     // archive; a restore replaces both lists and needs the spring id table filled.
     void archiveBoreholesAndClusters(Archive& ar);
+    // Gives each cluster record of model that a lattice cluster was built from (by its borehole,
+    // segment and cluster indices) that cluster's id, as marking the clusters does; a restore
+    // calls it.
+    void updateModelClusterIds(ModelData& model) const;
     // Clust::resolveFJointIds for every cluster, once the fluid network and the wellbore
     // block are restored (clusterarchive.cpp).
     void resolveClusterFJointIds(const QHash<std::int64_t, FJoint*>& fjointsById);
@@ -274,6 +278,11 @@ public:
     JointProp* createJointProp(const kavoro::DVect& normal, double frictionAngle, double cohesion,
                                double tensileStrength, int jointNumber, const JointSetStat& set,
                                const std::string& jointSetName, std::uint32_t jointId, bool imperial);
+    // Gives joint those values, as createJointProp gives them to a record it creates; its
+    // position in a list stays.
+    static void fillJointProp(JointProp& joint, const kavoro::DVect& normal, double frictionAngle, double cohesion,
+                              double tensileStrength, int jointNumber, const JointSetStat& set,
+                              const std::string& jointSetName, std::uint32_t jointId, bool imperial);
 
     // ---- Model-state file ----
     // Saves or restores the whole lattice block of the model-state file for model and
@@ -554,7 +563,7 @@ public:
     // visited.  Repeating it changes nothing.
     int connectClusterSprings(const QVector<ISpring*>& springs, Clust& cluster);
     // connectClusterSprings for every cluster with its inside springs, in list order, then
-    // exchangeClusters (collective).
+    // foldClusterAreas (collective).
     void initializeConnectivityPath();
     // Spreads the paths over all springs in one pass in spring order on the calling thread
     // (updateClusterMembershipChunk), so that how far it reaches does not depend on the thread
@@ -1045,10 +1054,11 @@ public:
     // cluster, in cluster order; the rows are rebuilt only when the thread or cluster count
     // changed.
     void resetClusterAccumulators(int threadCount);
-    // Adds every cluster's volume change of the step, summed exactly over the thread rows (and,
-    // in a decomposed model, over the processes: collective), to its accumulated volume change.
-    // Nothing without clusters.
-    void reduceClusterAccumulators();
+    // Adds every cluster's volume change of the step, summed exactly over the thread rows, to
+    // its accumulated volume change (without volumeChanges the rows are not read), and folds its
+    // pending area increment into its area; in a decomposed model both are summed over the
+    // processes in one exchange (collective).  Nothing without clusters.
+    void reduceClusterAccumulators(bool volumeChanges = true);
     // Deletes the broken-spring events that were merged into another and unlinks the springs
     // that still name one of them; returns how many were deleted.
     int removeMergedEvents();

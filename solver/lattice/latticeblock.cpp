@@ -304,6 +304,21 @@ void Lattice::archiveBoreholesAndClusters(Archive& ar) {
     }
 }
 
+void Lattice::updateModelClusterIds(ModelData& model) const {
+    for (const std::unique_ptr<Clust>& cluster : ownedClusters_) {
+        const int b = cluster->boreholeIndex();
+        const int s = cluster->segmentIndex();
+        const int c = cluster->clusterIndex();
+        // Open-hole and tunnel clusters, and clusters restored without indices, have no record.
+        if (b < 0 || s < 0 || c < 0 || b >= static_cast<int>(model.boreholes.size())) continue;
+        std::vector<Segment>& segments = model.boreholes[static_cast<std::size_t>(b)].segments;
+        if (s >= static_cast<int>(segments.size())) continue;
+        std::vector<Cluster>& records = segments[static_cast<std::size_t>(s)].clusters;
+        if (c >= static_cast<int>(records.size())) continue;
+        records[static_cast<std::size_t>(c)].reservedInt = cluster->id();
+    }
+}
+
 void Lattice::setUpNodeBucket(const ModelData& model, const Global& global, bool latticeBox) {
     const double a = 3.0 * model.smallestResolution(model.useFieldUnits);
     const double b = global.getResolution();
@@ -325,6 +340,7 @@ void Lattice::archive(ModelData& model, Archive& ar, Global& global, const Latti
     }
     try {
         archiveBlock(model, ar, global, hooks);
+        updateModelClusterIds(model);
     } catch (...) {
         // A lattice that was read in part must not pass for a restored one.
         discardRestoredState();
@@ -519,8 +535,6 @@ void Lattice::archiveBlock(const ModelData& model, Archive& ar, Global& global, 
                 nodeBucket_->addItem(static_cast<std::int32_t>(i), nodes_[i]->position());
             springCells_.build(springs_, *nodeBucket_, nodes_,
                                global.getResolution() * global.getLatticeConstants()[kSpringDistanceConstant], false);
-            // The model description's cluster records carry no id in this build, so no cluster
-            // id is written back to them.
         }
         progress(70);
     });

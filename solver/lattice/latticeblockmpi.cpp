@@ -564,6 +564,15 @@ SummedTallies Lattice::sumTalliesOverProcesses() const {
     Share platen;
     platen.kept = source_ != nullptr && source_->nodeCount != 0;
     shares.push_back(std::move(platen));
+    // The flow pass's viscosity sum and pipe count, the count in an accumulator of the default
+    // quantum, which holds it exactly.
+    Share viscosity;
+    viscosity.kept = global != nullptr && global->values().viscosityFromPass;
+    if (viscosity.kept) {
+        viscosity.sums.push_back(global->values().viscositySum);
+        viscosity.sums.emplace_back().fromDouble(static_cast<double>(global->values().viscosityPipeCount));
+    }
+    shares.push_back(std::move(viscosity));
 
     sumShares(shares, context);
 
@@ -586,6 +595,12 @@ SummedTallies Lattice::sumTalliesOverProcesses() const {
     ++share;
     sums.hasCalibrationLoad = share->kept;
     if (sums.hasCalibrationLoad) sums.calibrationLoad = 0.5 * reactionSum;
+    ++share;
+    if (share->kept && share->sums.size() == 2) {
+        // As one process averages its pipes: the exact sum over the count.
+        const double count = share->sums[1].toDouble();
+        sums.averageViscosity = count != 0.0 ? share->sums[0].toDouble() / count : 0.0;
+    }
     return sums;
 }
 

@@ -34,6 +34,9 @@ struct SummedTallies {
     // left the pressure drop (pressureDropFromPipes), else absent (the stage logic's value
     // holds for the whole model).
     std::vector<std::optional<double>> pressureDrop;
+    // Pa s: the average effective viscosity of the last flow pass over the whole network, once
+    // a flow pass made one (else the driver's value holds).
+    std::optional<double> averageViscosity;
 };
 
 // Zeroes lattice's tallies on every process but rank 0 (keeping their lengths and keys).

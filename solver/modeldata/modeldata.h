@@ -77,7 +77,7 @@ struct ProppantSettings {
     QVector<QPair<double, double>> settlingVelocityVsConcentration;  // (settling velocity, concentration)
     int permeabilityCalculationMethod = 0;                 // 0 function of stress, 1 conductivity curves
     QString conductivityTableName;                         // a key of conductivityCurves
-    int proppantViscosityEffect = 1;                       // "effect of prop on slurry viscosity": 0 none, 1 Nolte, 2 Keck
+    int proppantViscosityEffect = 1;                       // "effect of prop on slurry viscosity": 0 none, 1 Keck, 2 Nolte
 };
 
 // Display colour of a cluster, each component 0 to 255.

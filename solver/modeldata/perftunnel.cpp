@@ -95,11 +95,14 @@ QVector<PerfTunnelGeo> PerfTunnelDesign::calculatePerforatedTunnels(const Segmen
     if (!std::isfinite(segmentLength)) return tunnels;
     if (segmentLength != 0.0) d /= segmentLength;
 
-    // The reference direction is the x axis unless the segment runs close to the x axis
-    // itself, either way along it: a segment drilled towards +x would otherwise have no
-    // direction across it and its tunnels no length.
-    const DVect reference = std::fabs(d.x()) > 0.9 ? DVect(0.0, 0.0, 1.0) : DVect(1.0, 0.0, 0.0);
-    const DVect u = d.cross(reference).unit();
+    // The reference direction is the z axis for a segment drilled close to -x (d near +x),
+    // otherwise the x axis.  A segment drilled exactly along +x has no direction across it
+    // against x, and its tunnels would have no length: it takes the z axis too.
+    const DVect xAxis(1.0, 0.0, 0.0);
+    const DVect zAxis(0.0, 0.0, 1.0);
+    DVect across = d.cross(d.x() > 0.9 ? zAxis : xAxis);
+    if (across.mag2() == 0.0) across = d.cross(zAxis);
+    const DVect u = across.unit();
     const DVect v = u.cross(d).unit();
     const DVect tunnelVector = v * tunnelLength;
     // Tunnels turn right-handed about the axis that points from the start to the end.

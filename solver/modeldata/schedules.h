@@ -8,6 +8,7 @@
 
 #include <QPair>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include <vector>
@@ -41,6 +42,10 @@ struct InjectionSequence {
     bool approximatePressureGradient = false;
     bool addPluggingBalls = false;                 // plug the active clusters with diversion balls
     int pluggingBallCount = 0;
+
+    // The distinct labels well + "-" + stage of the phase's pairs, each once and in name order
+    // (so that a table reads the same in every run); "No well-stage defined" alone for none.
+    QStringList wellStageNames() const;
 };
 
 // Where the last of the phases ends: the largest start time plus pumping time, 0 without phases.

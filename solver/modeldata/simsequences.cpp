@@ -1,6 +1,7 @@
 // Keeping every simulation sequence's list of resolution domains in step with the model's
-// list, removing stage records of a deleted stage design from the well trajectories, and the
-// totals of a pumping schedule and the end of a sequence's injections.
+// list, removing stage records of a deleted stage design from the well trajectories, the
+// totals of a pumping schedule, the well-stage labels of an injection phase and the end of a
+// sequence's injections.
 
 #include "modeldata/modeldata.h"
 
@@ -20,6 +21,15 @@ void PumpingSchedule::cumulativeValues(const double& particleDensity, double& ti
             proppantVolume += (row.initialProppantConcentration + row.finalProppantConcentration) * 0.5 * volume /
                               particleDensity;
     }
+}
+
+QStringList InjectionSequence::wellStageNames() const {
+    if (wellStages.isEmpty()) return {QStringLiteral("No well-stage defined")};
+    QStringList labels;
+    for (const auto& [well, stage] : wellStages) labels << well + QLatin1Char('-') + stage;
+    labels.removeDuplicates();
+    labels.sort();
+    return labels;
 }
 
 double injectionEnd(const QVector<InjectionSequence>& phases) {

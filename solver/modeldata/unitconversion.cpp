@@ -222,9 +222,11 @@ void convertFluid(FluidProperty& fluid, bool toField) {
     for (double* viscosity : {&fluid.viscosity, &fluid.viscosityStdDev, &fluid.lowerBoundViscosity,
                               &fluid.upperBoundViscosity})
         convert(*viscosity, Viscosity, toField);
-    // The solver reads the non-Darcy inertial factor with the foot, and a fluid's Carter
-    // coefficients as they stand, in either unit system.
+    // The solver reads the non-Darcy inertial factor and a fluid's Carter leak-off (ft/s^0.5)
+    // and spurt-loss (ft) coefficients with the foot.
     convert(fluid.inertialFactor, Length, toField);
+    convert(fluid.carterLeakOffCoefficient, Length, toField);
+    convert(fluid.carterSpurtLossCoefficient, Length, toField);
     convert(fluid.thermalConductivity, ThermalConductivity, toField);
     convert(fluid.specificHeat, SpecificHeat, toField);
     // A fluid's coefficient of thermal expansion is read with the foot, unlike a rock's.

@@ -87,9 +87,9 @@ inline constexpr double kCubicMetresPerSecondPerBarrelPerMinute = 0.0026497882;
 inline constexpr double kKgPerM3PerLbPerGal = 119.826427;
 inline constexpr double kRadiansPerDegree = 0.017453292519943295;   // pi / 180 to double precision
 
-// m [ft]; also the Carter leak-off coefficients of the rocks m/s^0.5 [ft/s^0.5], and the
-// fluids' non-Darcy inertial factor and coefficient of thermal expansion, which the solver
-// reads with the foot.
+// m [ft]; also the Carter leak-off coefficients of the rocks and the fluids m/s^0.5 [ft/s^0.5],
+// and the fluids' non-Darcy inertial factor and coefficient of thermal expansion, which the
+// solver reads with the foot.
 inline constexpr UnitFactor Length = UnitFactor::pair(kFeetPerMetre, kMetresPerFoot);
 // m [in]: perforation diameters and apertures.
 inline constexpr UnitFactor SmallLength = UnitFactor::pair(kInchesPerMetre, kMetresPerInch);

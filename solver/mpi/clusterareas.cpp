@@ -1,4 +1,4 @@
-// Summing the clusters' connected-area increments over the processes.
+// Summing the clusters' connected-area increments and volume changes over the processes.
 #include "mpi/clusterareas.h"
 
 #include "facade/latticeinterface.h"
@@ -31,10 +31,7 @@ bool exchangeClusterAreas(const std::vector<std::unique_ptr<voduzavavedur::Clust
     for (std::size_t i = 0; i < clusters.size(); ++i) {
         voduzavavedur::Clust& c = *clusters[i];
         voduzavavedur::SpinLockGuard guard(c.lockWord());
-        if (c.areaIncrement == c.areaIncrementSum.written)
-            sums[i] = c.areaIncrementSum.sum;
-        else
-            sums[i].fromDouble(c.areaIncrement); // set from outside since the last crack
+        sums[i] = pendingClusterArea(c);
     }
     try {
         sumExactly(sums.data(), static_cast<int>(sums.size()), QStringLiteral("summing the cluster areas"));
@@ -51,6 +48,13 @@ bool exchangeClusterAreas(const std::vector<std::unique_ptr<voduzavavedur::Clust
         c.area += sums[i].toDouble();
     }
     return true;
+}
+
+kavoro::Accumulator pendingClusterArea(const voduzavavedur::Clust& cluster) {
+    if (cluster.areaIncrement == cluster.areaIncrementSum.written) return cluster.areaIncrementSum.sum;
+    kavoro::Accumulator set;
+    set.fromDouble(cluster.areaIncrement); // set from outside since the last crack
+    return set;
 }
 
 bool sumClusterVolumeChanges(std::vector<kavoro::Accumulator>& sums, ClusterSumBuffers& buffers) {

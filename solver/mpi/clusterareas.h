@@ -28,10 +28,16 @@ struct ClusterSumBuffers {
     std::vector<std::int64_t> all;
 };
 
-// Without a valid MPI domain: false, nothing changes.  Otherwise every process's sums (one per
-// cluster, all with one quantum) are added exactly, process by process, into every process's
-// sums, so that the totals do not depend on how the springs were shared out; true.
-// Collective: every process calls it with as many sums, in cluster order.
+// Without a valid MPI domain: false, nothing changes.  Otherwise every process's sums (the
+// clusters' volume changes, and after them the clusters' pending area increments; each keeps
+// its own quantum) are added exactly, process by process, into every process's sums, so that
+// the totals do not depend on how the springs were shared out; true.  Collective: every
+// process calls it with as many sums, in the same order.
 bool sumClusterVolumeChanges(std::vector<kavoro::Accumulator>& sums, ClusterSumBuffers& buffers);
+
+// The area increment cluster's joints added on this process since the last fold, as the exact
+// sum of their cross-sections (or the increment itself when it was set from outside since).
+// The caller holds the cluster's lock.
+kavoro::Accumulator pendingClusterArea(const voduzavavedur::Clust& cluster);
 
 } // namespace didodave

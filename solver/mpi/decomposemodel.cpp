@@ -385,6 +385,15 @@ void cutToBox(MPIDomainSimple& domain, Global& global, const ShrinkMargins& marg
     }
     for (SpringML* spring : dropped) delete spring;
     for (Pipe* pipe : droppedPipes) delete pipe;
+    if (builtWhole && domain.rank() != 0) {
+        // Every process holds the area increments the whole model's joints brought to the
+        // clusters and not yet folded in; one process keeps them, so that the fold over the
+        // processes counts each crack once.
+        for (const auto& cluster : lattice->ownedClusters()) {
+            cluster->areaIncrement = 0.0;
+            cluster->areaIncrementSum = voduzavavedur::ExactTotal{};
+        }
+    }
     global.forgetClusterBoundaryPipes();
     lattice->rebuildAfterShrink(global);
     if (network != nullptr) {

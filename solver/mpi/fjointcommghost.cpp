@@ -232,7 +232,7 @@ void FJointCommGhost::checkBoundaryPipe(Pipe* pipe) {
     const int code = domain_->isIn(pipe, &ranks, nullptr);
     // Only pipes with an end in this box are computed here; a pipe between two ghosts would
     // count its flow on a second process.
-    pipe->ghost = code != 1 && code != 2;
+    pipe->takeMembership(code, *domain_);
     if (code != 2) return;
     if (ranks.size() != 1)
         throw kavoro::Exception(
@@ -526,6 +526,7 @@ void FJointCommGhost::communicatePressure(const FJointList& joints, const std::v
                 record.injectionRate = j.injectionRate;
                 record.owedVolume = j.owedVolume;
                 record.saturation = j.saturation;
+                record.springPorePressure = j.spring != nullptr ? j.spring->porePressure() : j.pressure;
                 send[e.counter] = record;
             }
         });
@@ -538,7 +539,7 @@ void FJointCommGhost::communicatePressure(const FJointList& joints, const std::v
         FJoint& ghost = *e.pointer;
         ghost.pressure = record.pressure;
         ghost.aperture = record.aperture;
-        if (ghost.spring != nullptr) ghost.spring->setPorePressure(record.pressure);
+        if (ghost.spring != nullptr) ghost.spring->setPorePressure(record.springPorePressure);
         ghost.proppantConcentration = record.proppantConcentration;
         ghost.injectionRate = record.injectionRate;
         ghost.owedVolume = record.owedVolume;

@@ -62,7 +62,7 @@ struct FJointRecord {
 };
 static_assert(sizeof(FJointRecord) == 80, "a fluid-joint record is 80 bytes on the wire");
 
-// A fluid joint's pressure state as it travels: 64 bytes, host byte order.
+// A fluid joint's pressure state as it travels: 72 bytes, host byte order.
 struct FJointPressureRecord {
     double pressure;               // Pa
     double aperture;               // m
@@ -83,8 +83,12 @@ struct FJointPressureRecord {
     // fill it from a debt or a saturation the owner no longer has.
     double owedVolume;
     double saturation;
+    // Pa: the pore pressure of the owner's copy of the joint's spring.  A spring across a box
+    // face is stepped on both sides from the pore pressure it last took from its joint, which
+    // lags behind the joint's pressure once the pressure passes change it.
+    double springPorePressure;
 };
-static_assert(sizeof(FJointPressureRecord) == 64, "a pressure record is 64 bytes on the wire");
+static_assert(sizeof(FJointPressureRecord) == 72, "a pressure record is 72 bytes on the wire");
 
 class FJointCommGhost {
 public:

@@ -207,7 +207,15 @@ void MPIDomainSimple::shrinkFluidNetwork(FJointList& joints, PipeList& pipes, co
     if (!everyone)
         throw kavoro::Exception(
             QStringLiteral("MPIDomainSimple::shrinkFluidNetwork: the shrink failed on another rank"));
-    for (PipeList::Position i = 0; i < pipes.size(); ++i) pipes[i]->id = i;
+    for (PipeList::Position i = 0; i < pipes.size(); ++i) {
+        pipes[i]->id = i;
+        pipes[i]->takeMembership(isIn(pipes[i], nullptr, nullptr), *this);
+    }
+    for (FJoint* joint : joints) {
+        const bool own = isIn(joint, nullptr, nullptr) == 1;
+        joint->ghost = !own;
+        joint->remote = !own;
+    }
     reportFluidShrink(joints, pipes);
 }
 

@@ -354,9 +354,10 @@ public:
     // are appended to it.
     void shrinkPipes(voduzavavedur::FJointList& joints, voduzavavedur::PipeList& pipes, const ShrinkMargins& margins,
                      std::vector<voduzavavedur::Pipe*>* dropped = nullptr);
-    // shrinkFJoints and shrinkPipes, then every pipe's id becomes its list position and rank 0
-    // reports the counts summed over every rank.  Collective, also when it fails (as
-    // shrinkLattice).
+    // shrinkFJoints and shrinkPipes, then every pipe's id becomes its list position, every
+    // joint and pipe is marked a ghost or not by this rank's box (a network built as a whole
+    // model has none marked), and rank 0 reports the counts summed over every rank.
+    // Collective, also when it fails (as shrinkLattice).
     void shrinkFluidNetwork(voduzavavedur::FJointList& joints, voduzavavedur::PipeList& pipes,
                             const ShrunkLattice& lattice, const ShrinkMargins& margins,
                             std::vector<voduzavavedur::Pipe*>* dropped = nullptr);

@@ -121,6 +121,15 @@ JointProp* SBLattice::findOrCreateJointProp(int jointNumber, int jointId, int* i
     return joint;
 }
 
+JointProp* SBLattice::sharedJointProp(const kavoro::DVect& normal, double frictionAngle, double cohesion,
+                                      double tensileStrength, int jointNumber, const JointSetStat& set,
+                                      const std::string& jointSetName, std::uint32_t jointId, bool imperial) {
+    JointProp* joint = findOrCreateJointProp(jointNumber, static_cast<int>(jointId), nullptr);
+    fillJointProp(*joint, normal, frictionAngle, cohesion, tensileStrength, jointNumber, set, jointSetName, jointId,
+                  imperial);
+    return joint;
+}
+
 void SBLattice::rebuildJointPropMap() {
     jointPropMap_.clear();
     for (JointProp* joint : jointProps())

@@ -101,6 +101,12 @@ public:
     // appended to the joint-property list when there is none yet; index receives its position
     // in that list.
     JointProp* findOrCreateJointProp(int jointNumber, int jointId, int* index);
+    // The record of the joint (jointNumber, jointId) given the values of a new joint record
+    // (Lattice::fillJointProp): the joint insertion of a zone switched on makes its records
+    // here, one per joint, which every zone's springs share.
+    JointProp* sharedJointProp(const kavoro::DVect& normal, double frictionAngle, double cohesion,
+                               double tensileStrength, int jointNumber, const JointSetStat& set,
+                               const std::string& jointSetName, std::uint32_t jointId, bool imperial);
 
     // ---- Zone switching from the running model (sbzones.cpp) ----
     // What a zone switched on now takes from global: this sub-lattice's resolution and shared

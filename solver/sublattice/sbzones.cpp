@@ -52,6 +52,8 @@ ZoneActivation SBLattice::activationContext(const Global& global) {
     context.latticeBucket = &main->nodeBucket();
     context.latticeNodes = &main->getNodes();
     context.latticeResolution = global.getResolution();
+    context.global = &global;
+    context.description = main->modelData();
     const ModelData* model = main->modelData();
     if (model != nullptr && !global.materials().empty()) {
         context.model = model;

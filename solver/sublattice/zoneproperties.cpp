@@ -1,12 +1,12 @@
 // What a sub-lattice zone takes from the running model when it is switched on, and what ties
 // it to a main lattice that replaced the one it was built over: the state of its nodes from
-// the main-lattice nodes they link to, and the lattice-spring lists, joints, property
-// multipliers, in-situ loads and first forces of its springs.
+// the main-lattice nodes they link to, and the lattice-spring lists, property multipliers,
+// joints (inserted from the description), in-situ loads and first forces of its springs.
 
 #include "sublattice/zonesb.h"
 
 #include "geometry/util.h"
-#include "lattice/jointprop.h"
+#include "lattice-build/jointsetinsertion.h"
 #include "lattice/lattice.h"
 #include "lattice/latticecontainers.h"
 #include "lattice/node.h"
@@ -46,43 +46,6 @@ using sublattice::badIndex;
 const Node* mainNode(const NodeArray& nodes, std::int64_t index) {
     if (index < 0 || index >= nodes.size()) badIndex();
     return nodes[static_cast<NodeArray::Position>(index)];
-}
-
-// Of the main-lattice springs that spring crosses, the one nearest its midpoint m whose joint
-// the sub-lattice may take (the joint set does not exclude it); null when none carries one.
-const SpringML* jointParent(const SpringSB& spring, const NodeArray& nodes, const DVect& m) {
-    const SpringML* best = nullptr;
-    double bestDistance = std::numeric_limits<double>::max();
-    for (const CrossedSpring& entry : spring.crossedSprings()) {
-        const SpringML* parent = entry.spring;
-        if (parent == nullptr || parent->joint() == nullptr || parent->isExcludedFromSubLattice()) continue;
-        const Node* a = mainNode(nodes, parent->end1());
-        const Node* b = mainNode(nodes, parent->end2());
-        if (a == nullptr || b == nullptr) continue;
-        const double d = Util::segmentPointDistance2(m, a->position(), b->position());
-        if (d < bestDistance) {
-            bestDistance = d;
-            best = parent;
-        }
-    }
-    return best;
-}
-
-// Puts parent's joint on spring through the sub-lattice's shared record of that joint; a
-// record the sub-lattice makes now takes the values of parent's record.
-void takeJoint(SpringSB& spring, const SpringML& parent, SBLattice& subLattice) {
-    const JointProp& source = *parent.joint();
-    const std::size_t before = subLattice.jointProps().size();
-    int index = 0;
-    JointProp* shared = subLattice.findOrCreateJointProp(source.jointNumber, static_cast<int>(source.jointId), &index);
-    if (shared == nullptr) return;
-    if (shared != &source && subLattice.jointProps().size() > before) {
-        const std::int32_t position = shared->index;
-        *shared = source;
-        shared->index = position;
-    }
-    spring.setJoint(shared, parent.jointAperture(), parent.jointNormalStiffness(), parent.jointShearStiffness(),
-                    parent.isInitialCrackPropagation(), parent.initialAperture(), parent.impermeable(), false);
 }
 
 } // namespace
@@ -151,9 +114,6 @@ void ZoneSB::applySwitchOnProperties(const ZoneActivation& context, bool newSpri
             if (spring->mappedSprings().isEmpty() && spring->crossedSprings().isEmpty())
                 spring->mapLatticeSprings(a->position(), b->position(), *context.lattice, context.latticeResolution,
                                           context.resolution);
-            if (context.subLattice != nullptr && spring->joint() == nullptr)
-                if (const SpringML* parent = jointParent(*spring, mainNodes, m))
-                    takeJoint(*spring, *parent, *context.subLattice);
             spring->takeOverMultipliers(m, mainNodes);
         }
     }
@@ -161,6 +121,13 @@ void ZoneSB::applySwitchOnProperties(const ZoneActivation& context, bool newSpri
     // Every switch-on loads the zone's springs and the springs of active zones around it that
     // end at its nodes anew: these take the state of the nodes now switched on.
     const std::vector<SpringSB*> loaded = springsToLoad();
+    // The joints the springs cross, inserted as the lattice build inserts them, on the
+    // sub-lattice's own scale.
+    if (context.subLattice != nullptr && context.global != nullptr && context.description != nullptr) {
+        const std::vector<SpringData*> jointed(loaded.begin(), loaded.end());
+        insertSubLatticeJoints(*context.subLattice, *context.description, *context.global, jointed, grid_->nodes(),
+                               grid_->nodeBucket().cellSize());
+    }
     // Springs at a node that the main lattice drives never break.
     for (SpringSB* spring : loaded) {
         const NodeSB* a = gridNode(static_cast<unsigned>(spring->end1()));

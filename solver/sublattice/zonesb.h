@@ -23,6 +23,7 @@ namespace voduzavavedur {
 
 class Bucket;
 class Face;
+class Global;
 class GridSB;
 class ISpring;
 class Lattice;
@@ -53,9 +54,12 @@ struct ZoneActivation {
     // and its springs the joints and property multipliers of the main-lattice springs they
     // stand in for.  Null: nodes and springs keep what the grid build gave them.
     const Lattice* lattice = nullptr;
-    // Owner of the joint records the springs share with the main lattice (borrowed); null:
-    // no spring of the zone is given a joint.
+    // Owner of the joint records the zones' springs share (borrowed), the running model and
+    // its description (borrowed), whose DXF joint layers and joint sets go into the springs a
+    // switch-on loads, by geometry; with any of the three null no spring is given a joint.
     SBLattice* subLattice = nullptr;
+    const Global* global = nullptr;
+    ModelData* description = nullptr;
     // The in-situ stress field that loads every spring of the zone, with what the loading
     // reads; no loading while stressContext.materials is null.
     InSituStress stress;
@@ -165,11 +169,12 @@ public:
     // node's seam mark and layer when it is a seam node), then its displacement and velocity
     // interpolated from all its links (interpolateSBNodesFromLattice); with newSprings (springs
     // made by this switch-on) every spring without lattice-spring lists gets them
-    // (SpringSB::mapLatticeSprings), the joint of the nearest main-lattice spring it crosses
-    // that carries one (through the shared record of context.subLattice) and the property
-    // multipliers of its main-lattice springs.  Then, at every switch-on, the zone's springs
-    // and those of active zones around it that end at its nodes get the unbreakable flag when
-    // an end node asks for it, the stress of every stress-active seam at their seam nodes
+    // (SpringSB::mapLatticeSprings) and the property multipliers of its main-lattice springs.
+    // Then, at every switch-on, the zone's springs and those of active zones around it that end
+    // at its nodes get the joints of the description's DXF joint layers and joint sets that
+    // they cross (insertSubLatticeJoints, with the shared records of context.subLattice), the
+    // unbreakable flag when an end node asks for it, the stress of every stress-active seam at
+    // their seam nodes
     // (referred to the middle of the zone's nodes in the seam, or of the zone's box for a seam
     // of triangles; none in a calibration run), the in-situ load of context.stress (springs a
     // seam loaded keep the seam's), and, when intact and active, context's initial update.  A

@@ -20,6 +20,7 @@
 
 #include <cmath>
 #include <memory>
+#include <numbers>
 #include <set>
 
 namespace clusters_test {
@@ -703,6 +704,50 @@ TEST_F(ClusterGrid, TunnelClustersAndTheMaterialBetweenInclinedTunnels) {
     }
     EXPECT_EQ(std::size_t(k), clusters.size()) << "one cluster per central tunnel";
     ASSERT_GT(k, 1);
+}
+
+// A segment drilled 10 degrees off +x, three planes of one tunnel 0.8 long at orientation 90:
+// each tunnel points along v = (sin 10, -cos 10, 0) across the axis (see the placement tests),
+// and the springs its cluster holds lie inside that cylinder.
+TEST_F(ClusterGrid, TunnelsOfASegmentDrilledNearPlusXPointAcrossItInThePlane) {
+    model.boreholes.clear();
+    const double c = std::cos(std::numbers::pi / 18.0);
+    const double s = std::sin(std::numbers::pi / 18.0);
+    const DVect start(0.5, 2, 1.9);
+    const DVect along(c, s, 0.0);
+    ZvBorehole borehole;
+    borehole.radius = 0.1;
+    Segment segment;
+    segment.type = Segment::PerforationTunnels;
+    segment.setEnds(start, start + along * 3.0);
+    segment.tunnelsPerLength = 1.0;
+    segment.tunnelsPerPlane = 1;
+    segment.tunnelLength = 0.8;
+    segment.tunnelInitialOrientation = 90.0;
+    segment.tunnelRadius = 0.2;
+    segment.tunnelTipRadius = 0.2;
+    segment.stageName = QStringLiteral("T");
+    borehole.segments.push_back(segment);
+    model.boreholes.push_back(borehole);
+
+    grid.lattice.markClusterNodesAndSprings(model);
+    const auto& clusters = grid.lattice.ownedClusters();
+    ASSERT_EQ(clusters.size(), 3u);
+    const NodeArray& nodes = grid.lattice.getNodes();
+    for (std::size_t k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        const DVect centre = start + along * (0.5 + double(k));
+        const DVect tip = centre + DVect(s, -c, 0.0) * 0.8;
+        const Clust& cluster = *clusters[k];
+        EXPECT_NEAR((cluster.position() - centre).mag(), 0.0, 1e-12);
+        EXPECT_NEAR((cluster.axisEnd() - tip).mag(), 0.0, 1e-12);
+        const QVector<ISpring*>& inside = cluster.getSpringsInside();
+        EXPECT_GE(inside.size(), 5);
+        for (const ISpring* spring : inside) {
+            EXPECT_TRUE(inCylinder(nodes[spring->getNode1Index()]->position(), centre, tip, 0.2));
+            EXPECT_TRUE(inCylinder(nodes[spring->getNode2Index()]->position(), centre, tip, 0.2));
+        }
+    }
 }
 
 // The wedge of an inclined tunnel, marked into a fresh lattice, against a scan of every spring;

@@ -188,10 +188,9 @@ TEST(ClusterVolumeSums, ThresholdIsStrictAndInnerOnlyModeSkipsOuterJointsWithout
     EXPECT_EQ(clusters[1]->volume, 0.0);
 }
 
-TEST(NetworkSearch, NearestPipeAndJoint) {
+TEST(NetworkSearch, NearestPipe) {
     fluidtest::FluidModel m;
     EXPECT_EQ(findNearestPipe(*m.net, DVect(0.0)), nullptr);
-    EXPECT_EQ(findNearestFJoint(*m.net, DVect(0.0)), nullptr);
     FJoint* a = m.addJoint(DVect(0, 0, 0), 1e-3);
     FJoint* b = m.addJoint(DVect(2, 0, 0), 1e-3);
     FJoint* c = m.addJoint(DVect(4, 0, 0), 1e-3);
@@ -204,8 +203,6 @@ TEST(NetworkSearch, NearestPipeAndJoint) {
     EXPECT_NE(findNearestPipe(*m.net, DVect(1, 0, 0)), ba);
     EXPECT_EQ(findNearestPipe(*m.net, DVect(3.9, 0, 0)), bc);
     EXPECT_EQ(findNearestPipe(*m.net, DVect(4.0, 0, 0)), bc);
-    EXPECT_EQ(findNearestFJoint(*m.net, DVect(3.1, 0, 0)), c);
-    EXPECT_EQ(findNearestFJoint(*m.net, DVect(1.0, 0, 0)), a) << "equal distances keep the earlier joint";
 }
 
 TEST(NetworkSearch, FillGridFilesEveryJointOnceAndClampsOutsiders) {

@@ -179,8 +179,10 @@ TEST(ConnectivityPath, PassesCarryThePathAlongBrokenAndPermeableSprings) {
         Chain chain(c.states, c.reversed);
         Clust* cluster = chain.addCluster(0, Clust::CasedCluster, {0});
         chain.lattice->initializeConnectivityPath();
-        // One process: the increments wait for the fold.
-        EXPECT_EQ(cluster->area, 0.0);
+        // The set-up folds in the crack of the cluster's inside spring at once.
+        EXPECT_NEAR(cluster->area, kCrackArea, 1e-15);
+        EXPECT_EQ(cluster->areaIncrement, 0.0);
+        EXPECT_EQ(cluster->oldArea, 0.0);
         double area = 0.0;
         for (int i = 0; i < c.passes; ++i) area = chain.lattice->updateClusterConnectivity();
         EXPECT_EQ(chain.pathIndices(), c.indices);

@@ -10,8 +10,12 @@
 #include "smallblock.h"
 
 #include "driver/global.h"
+#include "driver/driverhistories.h"
+#include "driver/histcontainer.h"
+#include "driver/histories.h"
 #include "driver/latticematerialparameters.h"
 #include "fluid/fjoint.h"
+#include "fluid/fjointgrid.h"
 #include "fluid/fluidjoint.h"
 #include "lattice/lattice.h"
 #include "lattice/node.h"
@@ -261,6 +265,133 @@ TEST_F(CycleFluidLeakoff, InjectedFluidIsStoredInTheGrowingNetworkOrLeakedOff) {
     EXPECT_NEAR(cluster->totalCarterLeakoff, leaked(), 1e-12 * leaked());
     const double stored = storedFluid(net, factor) - storedBefore - ledger.created;
     EXPECT_NEAR(stored + lost, injected, 1e-9 * injected + 1e-9 * storedFluid(net, factor));
+}
+
+// The leak-off run of a description in metric units and of its oil-field twin, converted as
+// the set-up page's unit switch converts it: the twin's fluid table gives the Carter
+// coefficients in feet, and the two runs lose the same fluid into the rock, joint by joint.
+TEST(CycleFluidUnits, AnOilFieldTwinLeaksOffAsItsMetricDescription) {
+    struct Outcome {
+        std::vector<double> leaked;  // per joint, m3
+        double clusterTotal = 0.0;   // m3
+    };
+    const auto run = [](bool fieldUnits) {
+        facadetest::facade().setCanceled(false);
+        ModelData model;
+        injectionblock::describe(model);
+        model.carterLeakOffOption = true;
+        model.fluidProperties["Water"].carterLeakOffCoefficient = 1e-6;    // m/s^0.5
+        model.fluidProperties["Water"].carterSpurtLossCoefficient = 1e-4;  // m
+        if (fieldUnits) {
+            model.convertPageValues(true);
+            model.convertTables(true);
+            model.useFieldUnits = true;
+            const voduzavavedur::FluidProperty& water = model.fluidProperties["Water"];
+            EXPECT_NEAR(water.carterLeakOffCoefficient, 1e-6 / 0.3048, 1e-20) << "ft/s^0.5";
+            EXPECT_NEAR(water.carterSpurtLossCoefficient, 1e-4 / 0.3048, 1e-18) << "ft";
+        }
+        RecordingOutput out;
+        Global g{&out};
+        Outcome outcome;
+        EXPECT_EQ(g.init(&model, false, QString(), {}, false), nullptr);
+        if (!g.hasFluidNetwork()) return outcome;
+        g.values().allowApertureChange = true;
+        FJoint* injector = injectionblock::openCentralCrack(g, 1e-4);
+        if (injector == nullptr) return outcome;
+        voduzavavedur::Clust* cluster =
+            g.lattice()->addCluster(nullptr, kavoro::DVect(), 0.1, {}, 0, false, 1, 0.01, 1.0, 0.0,
+                                    voduzavavedur::Clust::CasedCluster, 0, kavoro::DVect(), kavoro::DVect(), QString());
+        cluster->setActiveFlag(true);
+        auto& nodes = g.lattice()->getNodes();
+        for (std::int64_t n : {injector->spring->end1(), injector->spring->end2()}) {
+            nodes[static_cast<std::size_t>(n)]->setConnectivityPath(cluster,
+                                                                    static_cast<std::uint64_t>(cluster->getId()));
+            nodes[static_cast<std::size_t>(n)]->setPathIndex(1);
+        }
+        const double dtm = g.values().mechanicalTimeStep;
+        g.setFluidMaxTimestep(dtm);
+        const auto cycle = [&g](double span) { g.cycle(span, 1.0, false, true, false, true, false, false, false); };
+        cycle(dtm);
+        injector->injectionRate = 1e-5;  // m3/s
+        for (int i = 0; i < 4; ++i) cycle(200.0 * dtm);
+        for (const FJoint* j : g.fluidNetwork()->fjoints()) outcome.leaked.push_back(j->leakoffVolume);
+        outcome.clusterTotal = cluster->totalCarterLeakoff;
+        return outcome;
+    };
+    const Outcome metric = run(false);
+    const Outcome field = run(true);
+    ASSERT_GE(metric.leaked.size(), 3u) << "the crack did not grow";
+    EXPECT_GT(metric.clusterTotal, 0.0);
+    EXPECT_EQ(field.leaked, metric.leaked);
+    EXPECT_EQ(field.clusterTotal, metric.clusterTotal);
+}
+
+// A fluid-pressure history whose spring has no fluid joint takes the joint the network's
+// fluid-joint grid finds within twice the resolution of its place: of the joints in reach, the
+// last in the grid's order of cells (x outermost), here not the nearest one.
+class CycleFluidHistory : public CycleFluid {
+protected:
+    // Near the block's centre, a little below a face of the grid's cells along x.
+    static inline const kavoro::DVect kPlace{-0.99, 0.03, -1.0};
+    void adjustModel(ModelData& m) override {
+        voduzavavedur::History pressure;
+        pressure.type = voduzavavedur::History::FluidPressure;
+        pressure.name = QStringLiteral("p");
+        pressure.referencePoint = kPlace;
+        m.histories = {pressure};
+    }
+};
+
+TEST_F(CycleFluidHistory, APressureHistoryTakesTheJointTheFluidJointGridFinds) {
+    voduzavavedur::HistContainer& container = g.histories().container();
+    voduzavavedur::SpringHist* history = nullptr;
+    for (const auto& h : container.histories())
+        if (auto* s = dynamic_cast<voduzavavedur::SpringHist*>(h.get())) history = s;
+    ASSERT_NE(history, nullptr);
+    const voduzavavedur::ISpring* dry = history->spring();
+    ASSERT_NE(dry, nullptr);
+
+    // Two springs in reach of the place besides the history's own: the nearest, and the one
+    // filed furthest along x in the grid, in a cell of larger x index than the nearest's.
+    const double reach = 2.0 * g.getResolution();
+    const voduzavavedur::FJointGrid& grid = g.fluidNetwork()->grid();
+    ASSERT_TRUE(grid.hasCells());
+    const auto cellX = [&grid](const kavoro::DVect& p) {
+        return std::clamp(static_cast<int>(std::floor((p.x() - grid.origin().x()) / grid.cellSize())), 0, grid.nx() - 1);
+    };
+    const auto& nodes = g.lattice()->getNodes();
+    const auto midpoint = [&nodes](const SpringML* s) {
+        return (nodes[static_cast<std::size_t>(s->end1())]->position() +
+                nodes[static_cast<std::size_t>(s->end2())]->position()) * 0.5;
+    };
+    SpringML* nearest = nullptr;
+    for (SpringML* s : g.lattice()->getSprings())
+        if (s != dry && (nearest == nullptr || (midpoint(s) - kPlace).mag() < (midpoint(nearest) - kPlace).mag()))
+            nearest = s;
+    ASSERT_NE(nearest, nullptr);
+    SpringML* furthest = nullptr;
+    for (SpringML* s : g.lattice()->getSprings())
+        if (s != dry && (midpoint(s) - kPlace).mag() <= reach && cellX(midpoint(s)) > cellX(midpoint(nearest)) &&
+            (furthest == nullptr || cellX(midpoint(s)) > cellX(midpoint(furthest))))
+            furthest = s;
+    ASSERT_NE(furthest, nullptr) << "no spring in reach of the place in a cell further along x";
+
+    double aperture = kCrackAperture;
+    for (SpringML* s : {nearest, furthest}) {
+        s->setBroken(true);
+        g.fluidNetwork()->createFJointAtSpring(s, g.lattice(), false, true, &aperture);
+        ASSERT_NE(s->fjoint(), nullptr);
+    }
+    nearest->fjoint()->pressure = 1e6;
+    furthest->fjoint()->pressure = 2e6;
+
+    container.sample(1);
+    ASSERT_EQ(container.getRecordSize(), 2);
+    std::vector<double> values(2, -1.0);
+    container.getRecord(container.getRecordCount() - 1, values.data(), 2);
+    EXPECT_EQ(values[1], 2e6);
+    EXPECT_EQ(history->spring(), furthest);
+    EXPECT_EQ(model.histories[0].referencePoint, furthest->fjoint()->position) << "the request shows the joint's place";
 }
 
 TEST_F(CycleFluid, PressurePassesFollowTheSubStepSettings) {

@@ -583,22 +583,34 @@ TEST(DxfLayerFacets, TrianglesQuadsAndClosedPolylinesBecomeFacets) {
     data.addQuad(a, b, c, d);                       // two facets
     data.addQuad(a, b, c, c);                       // fourth repeats third: one facet
     data.addTriangle(a, b, DVect(0, 0, 3));         // one facet
-    data.currentLayer->lines.append({a, b, c, d, a});  // a closed square: a fan of four
+    data.currentLayer->lines.append({a, b, c, d, a});  // a closed square: a fan of five
     data.currentLayer->lines.append({a, b, c, d});     // four points: skipped
+    const DVect e(1, -1, 0);
+    data.currentLayer->lines.append({a, e, b, c, d});  // an open pentagon: a fan of five
 
     SurfaceSet set;
-    EXPECT_EQ(DXFData::layerExtent(set, "BOUNDARY", data), 8);
-    ASSERT_EQ(set.count(), 8);
-    const DVect centre(1, 1, 0);
-    const DVect expected[8][3] = {{a, b, c}, {c, d, a}, {a, b, c}, {a, b, DVect(0, 0, 3)},
-                                  {centre, a, b}, {centre, b, c}, {centre, c, d}, {centre, d, a}};
-    for (int i = 0; i < 8; ++i) {
+    EXPECT_EQ(DXFData::layerExtent(set, "BOUNDARY", data), 14);
+    ASSERT_EQ(set.count(), 14);
+    // The mean of a, b, c, d and a again: (4/5, 4/5, 0); of a, e, b, c, d: (1, 3/5, 0).
+    const DVect closedCentre(0.8, 0.8, 0);
+    const DVect openCentre(1, 0.6, 0);
+    const DVect expected[14][3] = {{a, b, c}, {c, d, a}, {a, b, c}, {a, b, DVect(0, 0, 3)},
+                                   {closedCentre, a, b}, {closedCentre, b, c}, {closedCentre, c, d},
+                                   {closedCentre, d, a}, {closedCentre, a, a},
+                                   {openCentre, a, e}, {openCentre, e, b}, {openCentre, b, c},
+                                   {openCentre, c, d}, {openCentre, d, a}};
+    for (int i = 0; i < 14; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(set.facets[i].v1, expected[i][0]);
+        EXPECT_NEAR((set.facets[i].v1 - expected[i][0]).mag(), 0.0, 1e-15);
         EXPECT_EQ(set.facets[i].v2, expected[i][1]);
         EXPECT_EQ(set.facets[i].v3, expected[i][2]);
     }
-    EXPECT_EQ(set.box, kavoro::Cube<double>(0, 2, 0, 2, 0, 3));
+    // The closed square's fan covers the square: areas 0.8, 1.2, 1.2, 0.8 and 0.
+    double area = 0.0;
+    for (int i = 4; i < 9; ++i)
+        area += 0.5 * (set.facets[i].v2 - set.facets[i].v1).cross(set.facets[i].v3 - set.facets[i].v1).mag();
+    EXPECT_NEAR(area, 4.0, 1e-12);
+    EXPECT_EQ(set.box, kavoro::Cube<double>(0, 2, -1, 2, 0, 3));
 }
 
 TEST(DxfLayerFacets, UnknownOrEmptyNamesAddNothingAndTheBoxGrowsOverCalls) {

@@ -266,6 +266,8 @@ TEST(FluidRecords, RecordsComeInNameOrderWithSIValuesAndTheSelectedFluid) {
     gel.viscosity = 1.0;  // cP
     gel.flowBehaviorIndex = 0.5;
     gel.flowConsistencyIndex = 0.01;  // lbf s^n / ft2
+    gel.carterLeakOffCoefficient = 1e-3;   // ft/s^0.5
+    gel.carterSpurtLossCoefficient = 0.02;  // ft
     voduzavavedur::FluidProperty water;
     water.name = "Water";
     water.viscosity = 1.0;
@@ -284,6 +286,8 @@ TEST(FluidRecords, RecordsComeInNameOrderWithSIValuesAndTheSelectedFluid) {
     const FluidRecord& g = table.records()[1];
     EXPECT_NEAR(g.density, 998.154, 1e-3);
     EXPECT_DOUBLE_EQ(g.viscosity, 0.001);
+    EXPECT_DOUBLE_EQ(g.carterLeakoffCoefficient, 3.048e-4);
+    EXPECT_DOUBLE_EQ(g.carterSpurtLoss, 6.096e-3);
     // Power law: n / (2 (2K)^(1/n) (1 + 2n)) with K = 0.4788 Pa s^0.5: 0.5 / (2 x 0.9170 x 2).
     const double k = 0.01 * 47.88025898;
     EXPECT_NEAR(g.flowCoefficient, 0.5 / (2.0 * (2.0 * k) * (2.0 * k) * 2.0), 1e-12);

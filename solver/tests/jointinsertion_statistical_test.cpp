@@ -367,7 +367,8 @@ TEST_F(StatisticalJoints, SubLatticeBuildNeitherRecordsNorReports) {
     dfn->referencePoint = DVect(0.2, 0.2, 0.5);
     dfn->triangles.push_back({DVect(1.8, 0.2, 0.5), DVect(0.2, 1.6, 0.5)});
     model.jointSets.push_back(dfn);
-    const std::vector<SpringML*> subSprings = springs();
+    const std::vector<SpringML*> all = springs();
+    const std::vector<voduzavavedur::SpringData*> subSprings(all.begin(), all.end());
     output.clear();
     addJointSets(*lattice, model, g, nullptr, &subSprings, lattice->springCells(), lattice->getNodes());
     ASSERT_EQ(lattice->jointProps().size(), 2u);

@@ -341,6 +341,28 @@ TEST_F(JointLayers, FacetsOfAllJointLayersNumberedInOneSequence) {
     EXPECT_TRUE(output.texts(kavoro::RecordingOutput::Kind::Progress).isEmpty());
 }
 
+// A joint layer drawn as a closed polyline, the 2 m square a b c d a at z = 0: its fan around
+// the mean (0.8, 0.8, 0) of the five vertices gives joints 0 to 4 (the last without area), and
+// the next layer's facet is joint 5.  A spring through (0.9, 0.85) lies in facet (m, b, c).
+TEST_F(JointLayers, AClosedPolylineLayerIsAFanOfAFacetPerVertex) {
+    buildHandLattice({{0.9, 0.85, -0.1}, {0.9, 0.85, 0.1}, {0.2, 0.2, 0.9}, {0.2, 0.2, 1.1}}, {{0, 1}, {2, 3}});
+    auto* square = new DXFLayer;
+    square->name = "square";
+    square->lines.append({DVect(0, 0, 0), DVect(2, 0, 0), DVect(2, 2, 0), DVect(0, 2, 0), DVect(0, 0, 0)});
+    dxf->layers.push_back(square);
+    auto* cad = new CADLayer(QStringLiteral("square"));
+    cad->type = CADLayer::LayerJoint;
+    model.cadLayers.push_back(cad);
+    addLayer("after", CADLayer::LayerJoint, 1, 1.0);
+    addDXFJointSets(*lattice, model, g, lattice->springCells(), lattice->getNodes(), true, false);
+
+    ASSERT_EQ(lattice->jointProps().size(), 6u);
+    EXPECT_EQ(lattice->jointProps()[4]->normal, DVect(0, 0, 0)) << "the facet closing the fan has no area";
+    const auto all = springs();
+    EXPECT_EQ(all[0]->joint(), lattice->jointProps()[1]);
+    EXPECT_EQ(all[1]->joint(), lattice->jointProps()[5]);
+}
+
 TEST_F(JointLayers, JointLayerWithoutFacetsStopsBeforeAnyInsertion) {
     buildHandLattice({{0.2, 0.2, -0.1}, {0.2, 0.2, 0.1}}, {{0, 1}});
     addLayer("good", CADLayer::LayerJoint, 2, 0.0);

@@ -10,6 +10,7 @@
 #include <cfloat>
 #include <cmath>
 #include <functional>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,34 @@ TEST(PerfTunnelPlacement, SegmentsAlongTheXAxisEitherWay) {
         s.endUp = 0.0;
         expectTunnels(PerfTunnelDesign::calculatePerforatedTunnels(&s, false),
                       {{{0.5, 0, 0}, {0.5, 0, 0.5}, PerfTunnelGeo::FirstInPlane}});
+    }
+}
+
+TEST(PerfTunnelPlacement, SegmentsNearTheXAxisTakeTheReferenceBySide) {
+    // c = cos 10 deg, s = sin 10 deg; one plane at t = 5 of a 10 m segment from the origin,
+    // orientation 90, so the tunnel is w = 0.5 v unturned.
+    // Drilled towards (c, s, 0): d = (-c, -s, 0), d.x < 0.9, reference x; u = d x x = (0, 0, s)
+    // -> (0, 0, 1); v = u x d = (s, -c, 0).
+    // Drilled towards (-c, -s, 0): d = (c, s, 0), d.x > 0.9, reference z; u = d x z = (s, -c, 0);
+    // v = u x d = (0, 0, s s + c c) = (0, 0, 1).
+    const double c = std::cos(std::numbers::pi / 18.0);
+    const double sn = std::sin(std::numbers::pi / 18.0);
+    const struct {
+        const char* name;
+        DVect towards;
+        DVect tunnel;
+    } cases[] = {{"towards +x", {c, sn, 0.0}, {0.5 * sn, -0.5 * c, 0.0}},
+                 {"towards -x", {-c, -sn, 0.0}, {0.0, 0.0, 0.5}}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        Segment s = verticalSegment(0.0, 0.1, 1);
+        s.endEast = 10.0 * k.towards.x();
+        s.endNorth = 10.0 * k.towards.y();
+        s.endUp = 0.0;
+        s.tunnelInitialOrientation = 90.0;
+        const DVect centre = k.towards * 5.0;
+        expectTunnels(PerfTunnelDesign::calculatePerforatedTunnels(&s, false),
+                      {{centre, centre + k.tunnel, PerfTunnelGeo::FirstInPlane}});
     }
 }
 

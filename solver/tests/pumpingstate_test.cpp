@@ -159,6 +159,43 @@ TEST_F(PumpingState, RestoredPumpingRunContinuesExactlyAsTheOriginal) {
     EXPECT_EQ(again.pumped, original.pumped);
 }
 
+// A restore into a description read afresh (its cluster records carry no lattice cluster yet)
+// gives each record the id of the lattice cluster built from it, as the build gave the
+// original's.
+TEST_F(PumpingState, RestoreLinksTheDescriptionsClustersToTheRestoredClusters) {
+    scheduleRun();
+    ASSERT_FALSE(HasFailure());
+    cycle(5.0, true);
+    const std::string bytes = save(g);
+    std::vector<int> builtIds;
+    for (const voduzavavedur::Cluster& record : model.boreholes[0].segments[0].clusters)
+        builtIds.push_back(record.reservedInt);
+    ASSERT_EQ(builtIds, (std::vector<int>{1, 2, 3})) << "the build links the records to clusters 1 to 3";
+
+    built.reset();
+    voduzavavedur::ModelData fresh;
+    pumpingmodel::describe(fresh);
+    adjust(fresh);
+    fresh.histories = model.histories;
+    fresh.boreholes[0].injectionRates = rows;
+    for (const voduzavavedur::Cluster& record : fresh.boreholes[0].segments[0].clusters)
+        ASSERT_EQ(record.reservedInt, 0);
+    Global restored(&out);
+    std::stringstream stream(bytes, std::ios::in | std::ios::out | std::ios::binary);
+    Archive ar(stream, false);
+    restored.archive(&fresh, ar);
+    const auto& owned = restored.lattice()->ownedClusters();
+    ASSERT_EQ(owned.size(), 3u);
+    for (const auto& cluster : owned) {
+        SCOPED_TRACE(cluster->getPrintableIndex().toStdString());
+        ASSERT_EQ(cluster->boreholeIndex(), 0);
+        ASSERT_EQ(cluster->segmentIndex(), 0);
+        const auto& record = fresh.boreholes[0].segments[0].clusters.at(static_cast<std::size_t>(cluster->clusterIndex()));
+        EXPECT_EQ(record.reservedInt, cluster->id());
+        EXPECT_EQ(record.reservedInt, builtIds.at(static_cast<std::size_t>(cluster->clusterIndex())));
+    }
+}
+
 // ---- Saved bytes do not depend on where the allocator put things ----
 
 // The pumping model with a fracture-area history, so that the area tallies of all three

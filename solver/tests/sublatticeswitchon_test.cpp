@@ -1,8 +1,8 @@
 // Switching a sub-lattice zone on over a running main lattice: the zone's nodes take their state
-// from the main-lattice nodes they link to, its springs the lattice springs they stand in for,
-// the joints those carry (through records shared with the main lattice) and their property
-// multipliers; the shared joint records themselves, and the hand-over of the sub-lattice to a
-// main lattice that replaced the one it was built over.
+// from the main-lattice nodes they link to, its springs the lattice springs they stand in for
+// and their property multipliers, and the joints of the description that they cross (through
+// records the zones share); the shared joint records themselves, and the hand-over of the
+// sub-lattice to a main lattice that replaced the one it was built over.
 //
 // The sub-lattice is the simple cubic one of a 2 x 2 x 2 brick spaced 0.25 m over a
 // 1 x 0.5 x 0.5 m extent: two zones of 0.5 m, nodes at x = 0.125 ... 0.875 and y, z = 0.125 and
@@ -15,6 +15,8 @@
 #include "driver/global.h"
 #include "driver/materialtable.h"
 #include "facade/archive.h"
+#include "geometry/cadlayer.h"
+#include "geometry/dxfdata.h"
 #include "lattice/insitustress.h"
 #include "lattice/jointprop.h"
 #include "lattice/lattice.h"
@@ -93,8 +95,22 @@ void fileLattice(Lattice& lattice, const DVect& lo, const DVect& hi) {
     lattice.springCells().build(lattice.getSprings(), lattice.nodeBucket(), lattice.getNodes(), 1.0, false);
 }
 
+// The joint of the description's DXF joint set: a facet in the plane x = 0.25 over y up to 0.24,
+// across every z of the sub-lattice.
+constexpr double kJointX = 0.25;
+constexpr double kJointYEdge = 0.24;
+
+// Whether the segment from a to b crosses the plane x = planeX at y below yEdge.
+bool crossesBelow(const DVect& a, const DVect& b, double planeX, double yEdge) {
+    if (!((a.x() - planeX) * (b.x() - planeX) < 0.0)) return false;
+    const double t = (planeX - a.x()) / (b.x() - a.x());
+    return a.y() + t * (b.y() - a.y()) < yEdge;
+}
+
 // The cubic sub-lattice beside a main lattice of resolution 0.5 m whose spring A, from (0, 0.125,
-// 0.125) to (0.5, 0.125, 0.125), crosses joint 3/7.
+// 0.125) to (0.5, 0.125, 0.125), crosses joint 3/7 of the lattice; the description holds a DXF
+// joint set whose facet (x = 0.25, y below 0.24) the sub-lattice springs between x = 0.125 and
+// 0.375 on the lines y = 0.125 cross.
 class JointedSwitchOn : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -124,6 +140,19 @@ protected:
         springA->setJoint(joint, 2e-4, joint->normalStiffness, joint->shearStiffness, false, 1e-4, true, false);
         fileLattice(*main, DVect(-0.1, -0.1, -0.1), DVect(1.1, 0.6, 0.6));
 
+        auto* dxf = new JointSetDXF;
+        dxf->usesGlobalCoordinate = false;
+        dxf->faces.addFace(DVect(kJointX, -3, -1), DVect(kJointX, kJointYEdge, -1), DVect(kJointX, kJointYEdge, 3));
+        dxf->friction = 30.0;
+        dxf->tensileStrength = 0.5;  // MPa
+        dxf->cohesion = 1.0;
+        dxf->normalStiffness = 20.0;  // GPa/m
+        dxf->shearStiffness = 10.0;
+        dxf->aperture = Distribution(2e-4, 0.0, "Gauss");
+        model.jointSets.push_back(dxf);
+        // The lattice takes the description as the model build gives it (no borehole here).
+        main->markClusterNodesAndSprings(model);
+
         model.subgridActive = true;
         model.subgridExtent = kavoro::DCube(0.0, 1.0, 0.0, 0.5, 0.0, 0.5);
         model.subgridResolution = 20.0;  // cm
@@ -135,6 +164,17 @@ protected:
     }
 
     ZoneSB& zone(int index) { return *sub.gridSB().zones()[index]; }
+
+    // The place of a sub-lattice node in the sub-lattice: a switched-on node has moved with the
+    // lattice's displacement field.
+    DVect place(std::int64_t node) const {
+        const voduzavavedur::Node& n = *sub.gridSB().nodes()[node];
+        return n.position() - n.totalDisplacement();
+    }
+    // Whether the spring crosses the facet of the description's joint set.
+    bool crossesJoint(const ISpring& s) const {
+        return crossesBelow(place(s.getNode1Index()), place(s.getNode2Index()), kJointX, kJointYEdge);
+    }
 
     // The zone's spring between the nodes at a and b (either order), or null.
     SpringSB* springBetween(int zoneIndex, const DVect& a, const DVect& b) {
@@ -314,15 +354,16 @@ TEST(SubLatticeSpringMapping, MultipliersAreInverseDistanceMeansOfTheMappedSprin
 
 // ---------------------------------------------------------------- switching a zone on
 
-TEST_F(JointedSwitchOn, ZoneNextToAJointSharesItsRecordAndTakesTheLatticesState) {
+TEST_F(JointedSwitchOn, ZoneSharesTheRecordOfTheJointItsSpringsCrossAndTakesTheLatticesState) {
     std::vector<std::pair<SpringSB*, std::pair<NodeSB*, NodeSB*>>> updates;
     sub.setInitialSpringUpdate([&](SpringSB& s, NodeSB& a, NodeSB& b) { updates.push_back({&s, {&a, &b}}); });
     ZoneActivation context = sub.activationContext(global);
     ASSERT_EQ(context.lattice, main);
     zone(0).setActive(true, &made, context);
 
-    // The two sub-lattice springs on spring A's line share one record of joint 3/7, a copy the
-    // sub-lattice owns; the springs take the joint values of A.
+    // The sub-lattice spring that crosses the facet takes the sub-lattice's record of the DXF
+    // set's joint 0 with the set's values; its neighbour on spring A's line crosses no facet and
+    // takes no joint, though spring A carries one.
     SpringSB* inside = springBetween(0, DVect(0.125, 0.125, 0.125), DVect(0.375, 0.125, 0.125));
     SpringSB* across = springBetween(0, DVect(0.375, 0.125, 0.125), DVect(0.625, 0.125, 0.125));
     ASSERT_NE(inside, nullptr);
@@ -331,28 +372,27 @@ TEST_F(JointedSwitchOn, ZoneNextToAJointSharesItsRecordAndTakesTheLatticesState)
     JointProp* shared = sub.jointProps()[0];
     EXPECT_NE(shared, joint);
     EXPECT_EQ(inside->joint(), shared);
-    EXPECT_EQ(across->joint(), shared);
+    EXPECT_EQ(across->joint(), nullptr);
     EXPECT_EQ(shared->index, 0);
-    EXPECT_EQ(shared->jointNumber, 3);
-    EXPECT_EQ(shared->jointId, 7u);
-    EXPECT_EQ(shared->jointSetName, "Set A");
+    EXPECT_EQ(shared->jointNumber, 0);
+    EXPECT_EQ(shared->jointId, 0u);
+    EXPECT_EQ(shared->jointSetName, "DXF");
     EXPECT_DOUBLE_EQ(shared->tensileStrength, 5e5);
     EXPECT_DOUBLE_EQ(shared->normalStiffness, 20e9);
+    EXPECT_EQ(shared->normal, DVect(1, 0, 0));
     EXPECT_DOUBLE_EQ(inside->jointNormalStiffness(), 20e9);
     EXPECT_DOUBLE_EQ(inside->jointAperture(), 2e-4);
     int index = -1;
-    EXPECT_EQ(sub.findOrCreateJointProp(3, 7, &index), shared);
+    EXPECT_EQ(sub.findOrCreateJointProp(0, 0, &index), shared);
 
-    int jointed = 0;
     for (ISpring* s : zone(0).getSprings()) {
         auto* spring = static_cast<SpringSB*>(s);
-        if (spring->joint() != nullptr) ++jointed;
+        EXPECT_EQ(spring->joint() != nullptr, crossesJoint(*spring)) << s->getNode1Index() << "-" << s->getNode2Index();
         if (spring->faceArea() < kSliver) continue;
         // Every main spring carries the multipliers (2, 3, 4, 5): so does their mean.
         EXPECT_NEAR(spring->youngsModulusFactor(), 2.0, 1e-12);
         EXPECT_NEAR(spring->fractureToughnessFactor(), 5.0, 1e-12);
     }
-    EXPECT_EQ(jointed, 2) << "springs off spring A's line cross no joint";
 
     // Nodes: material and motion of the main lattice around them, their own places.
     for (int i : zone(0).nodeIndices()) {
@@ -414,15 +454,62 @@ TEST_F(JointedSwitchOn, SpringsStartWithTheInSituLoadAndInterfaceNodesMakeThemUn
     EXPECT_NEAR(plain->force().y(), 0.0, 1e-9);
     const DVect branch = sub.gridSB().nodes()[plain->end1()]->position() - sub.gridSB().nodes()[plain->end2()]->position();
     EXPECT_GT(plain->force().dot(branch), 0.0);
-    // The spring on the joint opened by its aperture keeps no load.
+    // The spring across the joint, which the joint insertion leaves closed, takes the same load.
     SpringSB* jointed = springBetween(0, DVect(0.125, 0.125, 0.125), DVect(0.375, 0.125, 0.125));
     ASSERT_NE(jointed, nullptr);
-    EXPECT_EQ(jointed->force().mag(), 0.0);
+    ASSERT_NE(jointed->joint(), nullptr);
+    EXPECT_EQ(jointed->aperture(), 0.0);
+    EXPECT_NEAR(jointed->force().mag(), plain->force().mag(), 1e-6);
 
     for (ISpring* s : zone(0).getSprings()) {
         const bool touches = s->getNode1Index() == zone(0).nodeIndices()[0] || s->getNode2Index() == zone(0).nodeIndices()[0];
         EXPECT_EQ(s->isUnbreakable(), touches) << s->getNode1Index() << "-" << s->getNode2Index();
     }
+}
+
+// Both zones switched on by a box over them, as a running model asks: the springs that cross
+// the joint set's facet take its joint, those that cross the DXF joint layer's plane x = 0.75 the
+// layer's, each through one record the zones share, and no other spring takes a joint, those on
+// spring A's line beside the facet included.
+TEST_F(JointedSwitchOn, ZonesTakeTheJointsOfJointSetsAndJointLayersTheirSpringsCross) {
+    auto dxf = std::make_unique<DXFData>();
+    dxf->selectLayer(QStringLiteral("fault"));
+    dxf->addTriangle(DVect(0.75, -1, -1), DVect(0.75, 3, -1), DVect(0.75, -1, 3));
+    model.dxfData = dxf.get();
+    model.useCadLayers = true;
+    auto* layer = new CADLayer(QStringLiteral("fault"));
+    layer->type = CADLayer::LayerJoint;
+    layer->tensileStrength = 2.0;  // MPa
+    layer->normalStiffness = 30.0;  // GPa/m
+    layer->aperture = 1e-4;
+    model.cadLayers.push_back(layer);
+
+    ASSERT_TRUE(sub.activateZonesInBox(kavoro::DCube(0.1, 0.9, 0.1, 0.4, 0.1, 0.4), true, sub.activationContext(global)));
+    ASSERT_TRUE(zone(0).isActive() && zone(1).isActive());
+    ASSERT_EQ(sub.jointProps().size(), 2u) << "one record per joint for both zones";
+    // The layers go in first, as in the lattice build.
+    const JointProp* fromLayer = sub.jointProps()[0];
+    const JointProp* fromSet = sub.jointProps()[1];
+    EXPECT_DOUBLE_EQ(fromSet->tensileStrength, 5e5);
+    EXPECT_DOUBLE_EQ(fromLayer->tensileStrength, 2e6);
+    EXPECT_DOUBLE_EQ(fromLayer->normalStiffness, 30e9);
+    int crossingSet = 0, crossingLayer = 0;
+    for (int z = 0; z < 2; ++z)
+        for (ISpring* s : zone(z).getSprings()) {
+            const auto* spring = static_cast<const SpringSB*>(s);
+            const bool layerCrossed =
+                crossesBelow(place(s->getNode1Index()), place(s->getNode2Index()), 0.75, 1e9);
+            const JointProp* expected = crossesJoint(*s) ? fromSet : layerCrossed ? fromLayer : nullptr;
+            EXPECT_EQ(spring->joint(), expected) << "zone " << z << ", " << s->getNode1Index() << "-" << s->getNode2Index();
+            crossingSet += expected == fromSet ? 1 : 0;
+            crossingLayer += expected == fromLayer ? 1 : 0;
+        }
+    EXPECT_GE(crossingSet, 2);
+    EXPECT_GE(crossingLayer, 4);
+    SpringSB* beside = springBetween(0, DVect(0.375, 0.125, 0.125), DVect(0.625, 0.125, 0.125));
+    ASSERT_NE(beside, nullptr);
+    EXPECT_EQ(beside->joint(), nullptr) << "spring A's joint is not the sub-lattice's";
+    model.dxfData = nullptr;
 }
 
 // ---------------------------------------------------------------- hand-over to a new lattice
@@ -438,12 +525,12 @@ TEST_F(JointedSwitchOn, AdoptedJointRecordsReplaceTheOldOnesInOrderAndBreaksReac
     other->setJoint(lost, 0.0, 1.0, 1.0, false, 0.0, true, false);
     inside->setBroken(true);
 
-    // The main list of the rebuilt model: joint 3/7 twice (the later one wins the look-up) and
+    // The main list of the rebuilt model: joint 0/0 twice (the later one wins the look-up) and
     // joint 2/9.  The lattice springs stay, so the relinked springs find spring A again.
     JointSetStat set;
-    JointProp* first = main->createJointProp(DVect(0, 0, 1), 10.0, 1.0, 11.0, 3, set, "first", 7u, false);
+    JointProp* first = main->createJointProp(DVect(0, 0, 1), 10.0, 1.0, 11.0, 0, set, "first", 0u, false);
     JointProp* middle = main->createJointProp(DVect(0, 1, 0), 20.0, 2.0, 22.0, 2, set, "middle", 9u, false);
-    JointProp* last = main->createJointProp(DVect(1, 0, 0), 30.0, 3.0, 33.0, 3, set, "last", 7u, false);
+    JointProp* last = main->createJointProp(DVect(1, 0, 0), 30.0, 3.0, 33.0, 0, set, "last", 0u, false);
     const std::vector<JointProp*> mainJoints = {first, middle, last};
     sub.adoptJointProps(mainJoints, global);
 
@@ -456,7 +543,7 @@ TEST_F(JointedSwitchOn, AdoptedJointRecordsReplaceTheOldOnesInOrderAndBreaksReac
         EXPECT_EQ(copy->jointSetName, names[i]);
     }
     EXPECT_DOUBLE_EQ(sub.jointProps()[2]->tensileStrength, 33.0);
-    EXPECT_EQ(sub.findOrCreateJointProp(3, 7, &index), sub.jointProps()[2]);
+    EXPECT_EQ(sub.findOrCreateJointProp(0, 0, &index), sub.jointProps()[2]);
     EXPECT_EQ(index, 2);
     EXPECT_EQ(sub.findOrCreateJointProp(2, 9, &index), sub.jointProps()[1]);
     EXPECT_EQ(inside->joint(), sub.jointProps()[2]);
@@ -488,18 +575,28 @@ TEST_F(JointedSwitchOn, RestoredZonesFindTheirLatticeSpringsAndJointRecordsAgain
     ASSERT_TRUE(zone0.isActive());
     ASSERT_EQ(restored.jointProps().size(), 1u);
     int jointed = 0;
+    int crossing = 0;
     for (const ISpring* s : zone0.getSprings()) {
         const auto* spring = static_cast<const SpringSB*>(s);
         if (spring->faceArea() > kSliver) {
             EXPECT_FALSE(spring->mappedSprings().isEmpty());
         }
+        if (crossesJoint(*s)) ++crossing;
         if (spring->joint() == nullptr) continue;
         ++jointed;
         EXPECT_EQ(spring->joint(), restored.jointProps()[0]);
-        ASSERT_FALSE(spring->crossedSprings().isEmpty());
-        EXPECT_EQ(spring->crossedSprings()[0].spring, springA) << "the lattice spring it stands in for";
+        EXPECT_FALSE(spring->crossedSprings().isEmpty());
     }
-    EXPECT_EQ(jointed, 2);
+    EXPECT_EQ(jointed, crossing);
+    const ISpring* inside = nullptr;
+    for (const ISpring* s : zone0.getSprings())
+        if ((place(s->getNode1Index()) - DVect(0.125, 0.125, 0.125)).mag() < 1e-9 &&
+            (place(s->getNode2Index()) - DVect(0.375, 0.125, 0.125)).mag() < 1e-9)
+            inside = s;
+    ASSERT_NE(inside, nullptr);
+    ASSERT_FALSE(static_cast<const SpringSB*>(inside)->crossedSprings().isEmpty());
+    EXPECT_EQ(static_cast<const SpringSB*>(inside)->crossedSprings()[0].spring, springA)
+        << "the lattice spring it stands in for";
 }
 
 // ---------------------------------------------------------------- shared records and the running model

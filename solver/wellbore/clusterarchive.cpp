@@ -455,7 +455,8 @@ void Clust::gatherFluidJointsForSave(const FluidJoint* network) {
     const didodave::MPIDomainSimple* domain = decomposition();
     if (domain == nullptr) return;
     // Each process sends the joints it owns; rank 0 receives them by the ids the fluid
-    // network's block gave them.
+    // network's block gave them, which number the joints in the order one process made them,
+    // and lists them in that order, as one process lists the joints it made.
     static const QMap<std::int64_t, std::int64_t> none;
     const QMap<std::int64_t, std::int64_t>& saved = network != nullptr ? network->fjointSaveMap() : none;
     auto gather = [&](const auto& joints, const char* what) {
@@ -467,7 +468,9 @@ void Clust::gatherFluidJointsForSave(const FluidJoint* network) {
             if (id < 0) failed = true;
             ids.push_back(id);
         }
-        return gatherIds(ids, failed, saved, QString::fromLatin1(what));
+        std::vector<std::int64_t> inFileOrder = gatherIds(ids, failed, saved, QString::fromLatin1(what));
+        std::sort(inFileOrder.begin(), inFileOrder.end());
+        return inFileOrder;
     };
     gatheredFJoints_[0] = gather(fJointsInside_, "the fluid joints inside a cluster");
     gatheredFJoints_[1] = gather(fJointsInOut_, "the fluid joints crossing a cluster");

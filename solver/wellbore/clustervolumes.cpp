@@ -146,21 +146,6 @@ Pipe* findNearestPipe(const FluidJoint& network, const kavoro::DVect& point) {
     return nearest;
 }
 
-FJoint* findNearestFJoint(const FluidJoint& network, const kavoro::DVect& point) {
-    double best = std::numeric_limits<double>::max();
-    FJoint* nearest = nullptr;
-    const FJointList& joints = network.fjoints();
-    for (qsizetype i = 0; i < joints.size(); ++i) {
-        if (joints.isGhost(i)) continue;
-        const double value = (joints[i]->position - point).mag2();
-        if (value < best) {
-            best = value;
-            nearest = joints[i];
-        }
-    }
-    return nearest;
-}
-
 void fillFJointGrid(FluidJoint& network) {
     FJointGrid& grid = network.grid();
     if (!grid.hasCells()) return;

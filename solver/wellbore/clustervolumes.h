@@ -43,8 +43,6 @@ double flowImbalance(double inflow, double outflow);
 // The pipe (not a ghost, with both ends) whose mean squared end distance to point is
 // smallest, the earlier one on a tie; null when none qualifies.
 Pipe* findNearestPipe(const FluidJoint& network, const kavoro::DVect& point);
-// The joint (not a ghost) nearest to point, the earlier one on a tie; null when none.
-FJoint* findNearestFJoint(const FluidJoint& network, const kavoro::DVect& point);
 // Files every joint of the network (ghosts included) in its cell of the network's grid;
 // a joint filed already stays filed once.  Nothing happens while the grid has no cells.
 void fillFJointGrid(FluidJoint& network);

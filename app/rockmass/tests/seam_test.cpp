@@ -130,7 +130,7 @@ TEST(SeamTable, ListsEverySeamKindUnderTheHeadersOfTheUnitSystem) {
     Page p(f.model);
     QTabWidget* features = p.page.form().tabWidgetFeatures;
     EXPECT_EQ(features->tabText(features->indexOf(p.tab)), QStringLiteral("Seam"));
-    EXPECT_EQ(p.view()->objectName(), QStringLiteral("seamTableView"));
+    EXPECT_EQ(p.view()->objectName(), QStringLiteral("featSeamTableView"));
     EXPECT_EQ(setuptest::headerTexts(p.view()), QStringList({"Material", "Type-Shape", "East(m)", "North(m)", "Up(m)", "Dip",
                                                              "Dip Dir", "Thickness(m)"}));
     ASSERT_EQ(p.view()->model()->rowCount(), 4);
@@ -315,6 +315,31 @@ TEST(SeamDialog, EditingAPlaneStoresTheWidgetsAndKeepsTheHiddenValues) {
     EXPECT_EQ(p.row(0)[0], QStringLiteral("Shale"));
     EXPECT_EQ(p.row(0)[5], QStringLiteral("45"));
     EXPECT_EQ(f.model.seams.size(), 4u);
+}
+
+// An excavation read from a data file shows neither type button: saved, it stays an
+// excavation with its length and width (the typed width taken), which only a plane gives up.
+TEST(SeamDialog, AnExcavationKeepsItsTypeAndItsLengthAndWidth) {
+    for (const int shape : {int(Seam::Rectangular), int(Seam::Cylinder)}) {
+        Fixture f;
+        f.model.seams[2]->setShape(shape);
+        Page p(f.model);
+        whenModal<SeamEditDlg>([](SeamEditDlg& d) {
+            auto& u = d.form();
+            EXPECT_FALSE(u.seamInfinitePlaneRbt->isChecked());
+            EXPECT_FALSE(u.seamClosedVolumeRbt->isChecked());
+            EXPECT_EQ(u.lengthDsb->value(), 40.0);
+            typeInto(u.widthDsb, QStringLiteral("12"));
+            click(u.seamSaveBt);
+        });
+        doubleClickRow(p.view(), 2);
+        EXPECT_TRUE(dialogs().asked().empty()) << dialogs().transcript().toStdString();
+        const Seam& s = *f.model.seams[2];
+        EXPECT_EQ(s.getSeamType(), Seam::Excavation) << shape;
+        EXPECT_EQ(s.getLength(), 40.0) << shape;
+        EXPECT_EQ(s.getWidth(), 12.0) << shape;
+        EXPECT_EQ(s.getItemId(), 3) << shape;
+    }
 }
 
 TEST(SeamDialog, ADxfSeamKeepsItsSurfaceAndOnlyItsPropertiesChange) {

@@ -298,7 +298,7 @@ TEST(SetupPageTables, TheSequenceAndHistoryButtonsDriveTheirTables) {
     ASSERT_EQ(f.simSequenceTableView->model()->rowCount(), 2);
     EXPECT_TRUE(f.simSequenceUpBt->isEnabled());
     page.form().mainTab->setCurrentWidget(f.tabClusters);
-    f.tabBoreholeWidget->setCurrentWidget(f.simSequenceTab);
+    f.tabBoreholeWidget->setCurrentWidget(f.simulationSequenceTab);
     f.simSequenceTableView->selectRow(1);
     click(f.simSequenceUpBt);
     EXPECT_EQ(model.simSequences[0].description, QStringLiteral("b"));

@@ -165,7 +165,7 @@ void takeSequenceShots(ModelData& model, const QString& folder) {
         ZvGui page(&model, {QStringLiteral("Default Model")}, nullptr);
         page.resize(460, 500);
         page.form().mainTab->setCurrentWidget(page.form().tabClusters);
-        page.form().tabBoreholeWidget->setCurrentWidget(page.form().simSequenceTab);
+        page.form().tabBoreholeWidget->setCurrentWidget(page.form().simulationSequenceTab);
         shoot(&page, folder, QStringLiteral("setup-page-hydraulic-fracturing-sim-sequence"));
         page.form().mainTab->setCurrentWidget(page.form().tabHistory);
         shoot(&page, folder, QStringLiteral("setup-page-history"));

@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace param0designs_test {
 
 using namespace setuptest;
@@ -360,12 +362,16 @@ TEST_F(Designs, TheSequenceTableCopiesMovesClonesAndDeletesOnAWorkingList) {
             EXPECT_EQ(dialogs().asked()[0].text, QStringLiteral("Please select a 'Simulation Sequence' item to move up"));
             click(u.simSequenceDownBt);
             EXPECT_EQ(dialogs().asked().back().title, QStringLiteral("Move item down"));
-            // Rows 1 and 3 selected: Up moves the highest only.
+            // Rows 1 and 3 selected: Up moves the highest only, which stays selected where it
+            // went; the other selected row stays selected.
             clickRow(s, 1);
             clickRow(s, 3, true);
             click(u.simSequenceUpBt);
             EXPECT_EQ(names(s), QStringList({"f1-", "f2-", "m2-", "m1-A-S1", "m3-"}));
-            EXPECT_EQ(d.sequenceTable().selectedRows(), QList<int>({2}));
+            QList<int> selected = d.sequenceTable().selectedRows();
+            std::sort(selected.begin(), selected.end());
+            EXPECT_EQ(selected, QList<int>({1, 2}));
+            EXPECT_EQ(s->selectionModel()->currentIndex().row(), 2);
             clickRow(s, 4);
             click(u.simSequenceDownBt);
             EXPECT_EQ(names(s).last(), QStringLiteral("m3-")) << "the last row stays";

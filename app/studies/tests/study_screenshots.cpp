@@ -12,6 +12,7 @@
 #include "paramdfn.h"
 #include "paramresultsdlg.h"
 #include "parametricstudydlg.h"
+#include "zvgui.h"
 #include "paramtables.h"
 #include "selectcompdesignmergefilesdlg.h"
 #include "ui_parametricstudydlg.h"
@@ -121,6 +122,7 @@ int takeAll(const QString& folder) {
     r.study.ppRun().setJobName(QStringLiteral("cubestudy"));
     r.study.ppRun().setWorkingDir(QStringLiteral("/data/studies"));
     {
+        ZvGui page(&r.model, {QStringLiteral("Default Model")}, nullptr);
         ParametricStudyDlg dlg(QStringLiteral("/data/studies/cube.xml"), &r.model, &r.batch, &r.study);
         const char* names[] = {"study_completion_design", "study_field_conditions", "study_existing_files",
                                "study_post_process", "study_job_definition", "study_job_status"};
@@ -135,6 +137,8 @@ int takeAll(const QString& folder) {
         if (!studytest::load(example, studytest::readAll(QStringLiteral(FRAXO_EXAMPLES_DIR
                                                                         "/parametric-study/study.xml"))))
             return 1;
+        // The study dialog follows the set-up page's switches, as in the program.
+        ZvGui page(&example.model, {QStringLiteral("Default Model")}, nullptr);
         ParametricStudyDlg dlg(QStringLiteral("/home/you/radialstudy/study.xml"), &example.model, &example.batch,
                                &example.study);
         auto& u = dlg.form();

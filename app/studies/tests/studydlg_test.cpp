@@ -152,7 +152,11 @@ TEST_F(StudyDialog, MicrocrackOptionsFollowTheirSwitches) {
     click(ui().outputMicrocrackCbx);
     EXPECT_TRUE(ui().gridFileNameEdt->isEnabled());
     EXPECT_TRUE(ui().includeNaturalFracturesCbx->isEnabled());
-    EXPECT_EQ(ui().apertureCapGb->isEnabled(), r.model.allowApertureChange);
+    // Without a set-up page the aperture cap keeps the form's state, whatever the model says.
+    r.model.allowApertureChange = true;
+    click(ui().outputMicrocrackCbx);
+    click(ui().outputMicrocrackCbx);
+    EXPECT_FALSE(ui().apertureCapGb->isEnabled());
     EXPECT_FALSE(ui().connectivityThresholdDsb->isEnabled());
     click(ui().useSubGridCkb);
     EXPECT_TRUE(ui().connectivityThresholdDsb->isEnabled());
@@ -561,6 +565,25 @@ TEST(StudyResults, TheSummaryListsTheStatisticsFilesAskedFor) {
     }
 }
 
+// The files take part in the order of their names without regard to case, and the header
+// comes from the first: "a" before "B".  An entry that is no file is reported, not skipped.
+TEST(StudyResults, TheFilesAreTakenInNameOrderIgnoringCase) {
+    QTemporaryDir folder;
+    const QString post = folder.filePath(QStringLiteral("post_process"));
+    ASSERT_TRUE(QDir().mkpath(post + QStringLiteral("/c_fracArea.csv")));
+    ASSERT_TRUE(studytest::writeFile(post + "/B_fracArea.csv", "header B\nC1,2\n"));
+    ASSERT_TRUE(studytest::writeFile(post + "/a_fracArea.csv", "header a\nC1,1\n"));
+    Records r;
+    ParamResultsDlg dlg(&r.study, folder.path());
+    showAndWait(&dlg);
+    click(dlg.form().resultsBt);
+    const QStringList lines = dlg.form().resultsEdt->toPlainText().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 5) << lines.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Unable to open test file %1/c_fracArea.csv. Error:").arg(post)))
+        << lines[0].toStdString();
+    EXPECT_EQ(lines.mid(1), (QStringList{"Fracture area for clusters:", "header a", "C1,1", "C1,2"}));
+}
+
 TEST_F(StudyDialog, MergeFilesAreWrittenAndMergedIntoDatasetsAndACancelledChoiceWritesNothing) {
     voduzavavedur::Param0StageDesign design;
     design.setFileId(QStringLiteral("A"));
@@ -629,7 +652,23 @@ TEST_F(StudyDialog, TheGenerationReportsAWaitNoticeAndItsProgressPerRealisation)
     click(ui().paramStudyFilesRb);
     ui().noRealizationsSb->setValue(5);
     dialogs().answerNext(QMessageBox::Yes);  // copies of one another: the study varies nothing
-    click(ui().generateBt);
+    dialogs().answerNext(QMessageBox::Yes);  // and the same answer for a second series, were one started
+    // Pending events run once per realisation, before it is read back: an event waiting when
+    // Generate is pressed runs after the first realisation was announced.  A press of Generate
+    // meanwhile starts no second series inside the first.
+    const auto progressReports = [&sink] {
+        int n = 0;
+        for (const auto& e : sink.entries()) n += e.kind == kavoro::RecordingOutput::Kind::Progress ? 1 : 0;
+        return n;
+    };
+    int reportsWhenEventsRan = -1;
+    QTimer::singleShot(0, dlg.get(), [&] {
+        reportsWhenEventsRan = progressReports();
+        ui().generateBt->click();
+    });
+    ui().generateBt->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(reportsWhenEventsRan, 2) << "after -1 and 0, before the second realisation";
     voduzavavedur::Kernel::instance().setOutput(nullptr);
     QList<int> progress;
     QStringList notices;

@@ -1,6 +1,7 @@
 // The fluid network, cluster, borehole and wellbore blocks of the model-state file of a model
 // decomposed over the processes.  A save writes what one process writes for the same model once
-// its elements are numbered in position order, whatever the decomposition; a restore into
+// its pipes are numbered in position order (its joints in the order they were made), whatever
+// the decomposition; a restore into
 // another decomposition gives every process its own joints and ghosts with the saved values,
 // links, groups and cluster lists; a failure on one process fails the call on every process.
 
@@ -90,19 +91,12 @@ PipeEnds endsOf(const MPIDomainSimple& domain, const Pipe* pipe) {
     return {std::min(a, b), std::max(a, b)};
 }
 
-// Numbers the joints and pipes of a one-process network in position order and orders every
-// list the way a decomposed save writes it: the one-process file of the result is what a
-// decomposed save of the same state must write.
+// Numbers the pipes of a one-process network in position order and orders every list the way
+// a decomposed save writes it (the joints stay in the order they were made, which a decomposed
+// save keeps): the one-process file of the result is what a decomposed save of the same state
+// must write.
 void numberInPositionOrder(Global& g, const MPIDomainSimple& keys) {
     FluidJoint& net = *g.fluidNetwork();
-    std::vector<FJoint*> joints(net.fjoints().begin(), net.fjoints().end());
-    std::sort(joints.begin(), joints.end(),
-              [&](const FJoint* a, const FJoint* b) { return keyOf(keys, a) < keyOf(keys, b); });
-    net.fjoints().clear();
-    for (std::size_t i = 0; i < joints.size(); ++i) {
-        joints[i]->id = static_cast<std::int64_t>(i);
-        net.fjoints().add(joints[i]);
-    }
     std::vector<Pipe*> pipes(net.pipes().begin(), net.pipes().end());
     std::sort(pipes.begin(), pipes.end(),
               [&](const Pipe* a, const Pipe* b) { return endsOf(keys, a) < endsOf(keys, b); });

@@ -8,6 +8,7 @@
 #include "crackedblock.h"
 #include "decomposedrun.h"
 #include "driver/global.h"
+#include "driver/histcontainer.h"
 #include "facade/latticeinterface.h"
 #include "fluid/fjoint.h"
 #include "fluid/fluidjoint.h"
@@ -26,6 +27,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <map>
 #include <string>
@@ -59,12 +61,14 @@ struct Outcome {
     int jointsAtStart = 0;
     int ghostsReceived = 0;  // joints of other processes kept up to date here
     bool injectorHeldElsewhere = false;  // a process computes a copy of the injector it does not own
+    std::vector<double> lastSample;  // the last history record (gathered on rank 0)
 };
 
 // Builds the block with a horizontal crack across its middle that crosses the box faces of 2
 // and of 2 x 2 processes, decomposes it over nx x ny x 1 boxes when asked, injects at the
 // crack's corner inside rank 0's box and cycles with fluid and mechanics.
-Outcome runCrackedBlock(LatticeInterface& facade, ModelData& model, int nx, int ny, int cycles) {
+Outcome runCrackedBlock(LatticeInterface& facade, ModelData& model, int nx, int ny, int cycles,
+                        const std::function<void(FluidJoint&)>& prepare = {}) {
     kavoro::RecordingOutput out;
     Outcome outcome;
     Global g{&out};
@@ -81,6 +85,7 @@ Outcome runCrackedBlock(LatticeInterface& facade, ModelData& model, int nx, int 
         springCount = std::max<std::int64_t>(springCount, static_cast<std::int64_t>(s->getId()) + 1);
     // The crack, inside the central square.
     crackedblock::openCrack(g, 0.4);
+    if (prepare) prepare(net);
     const double zc = -0.5 * kSide;
     outcome.jointsAtStart = net.getFJointCount();
     // The injector: the crack joint nearest the corner (-0.85 side, -0.35 side), deep in rank
@@ -123,6 +128,11 @@ Outcome runCrackedBlock(LatticeInterface& facade, ModelData& model, int nx, int 
         outcome.broken[static_cast<std::size_t>(id)] = springs[i]->broken() ? 1 : 0;
     }
     outcome.brokenCount = g.lattice()->getCounter();
+    const voduzavavedur::IHistoryContainer& histories = g.getHistoryContainer();
+    if (histories.getRecordCount() > 0) {
+        outcome.lastSample.assign(static_cast<std::size_t>(histories.getRecordSize()), 0.0);
+        histories.getRecord(histories.getRecordCount() - 1, outcome.lastSample.data(), histories.getRecordSize());
+    }
     return outcome;
 }
 
@@ -205,6 +215,42 @@ TEST_F(FluidCycle, PressurisedCrackMatchesOneProcess) {
     EXPECT_EQ(one.brokenCount, brokenAlone - one.jointsAtStart) << "the pre-broken crack is not counted";
 }
 
+// Water in the network and a gel ten times as viscous in the crack's half in rank 0's box:
+// the average viscosity history of the decomposed run is the mean of every open pipe of the
+// network, each pipe across a box face counted once, as one process averages them (it once
+// was the mean of process 0's own pipes).
+TEST_F(FluidCycle, TheAverageViscosityOfTwoFluidsIsThatOfTheWholeNetwork) {
+    ModelData alone, split;
+    for (ModelData* model : {&alone, &split}) {
+        crackedblock::describe(*model, 1e9);
+        voduzavavedur::FluidProperty& gel = model->fluidProperties["Gel"];
+        gel = model->fluidProperties["Water"];
+        gel.name = "Gel";
+        gel.viscosity = 1e-2;
+        model->fluidSettings.baseFluidType = "Water";
+        model->fluidSettings.highViscosityFluidType = "Gel";
+        voduzavavedur::History viscosity;
+        viscosity.type = voduzavavedur::History::AverageViscosity;
+        viscosity.name = "viscosity";
+        model->histories.push_back(viscosity);
+    }
+    const auto gelInFirstHalf = [](FluidJoint& net) {
+        for (FJoint* j : net.fjoints()) j->fluidFraction = j->position.x() < -0.5 * kSide ? 1.0 : 0.0;
+    };
+    const Outcome one = runCrackedBlock(facade, alone, 1, 1, 1, gelInFirstHalf);
+    const Outcome many = runCrackedBlock(facade, split, nx, ny, 1, gelInFirstHalf);
+    facade.deleteMpi();
+    int rank = 0;
+    ASSERT_EQ(MPI_Comm_rank(MPI_COMM_WORLD, &rank), MPI_SUCCESS);
+    if (rank != 0) return;  // rank 0 holds the gathered records
+    ASSERT_EQ(one.lastSample.size(), 2u);
+    ASSERT_EQ(many.lastSample.size(), 2u);
+    // Both fluids flow: the mean lies between them.
+    EXPECT_GT(one.lastSample[1], 1.1e-3);
+    EXPECT_LT(one.lastSample[1], 0.9e-2);
+    EXPECT_EQ(many.lastSample[1], one.lastSample[1]);
+}
+
 TEST_F(FluidCycle, JointsAtSpringsAcrossTheFaceTravelFromTheirOwner) {
     if (size != 2) GTEST_SKIP() << "the table is written for two boxes along x";
     ModelData model;
@@ -268,10 +314,15 @@ TEST_F(FluidCycle, JointsAtSpringsAcrossTheFaceTravelFromTheirOwner) {
     EXPECT_EQ(joints[2]->ghost, rank == 0);
     EXPECT_EQ(joints[2]->remote, rank == 0);
 
+    // The owner's spring still holds the pore pressure it last took from the joint, which
+    // lags behind the joint's new pressure: the copy of the spring on the other side takes
+    // that, as both step the spring alike.
     joints[mine]->pressure = 1e6 * (mine + 1);
+    across[mine]->setPorePressure(0.5e6 * (mine + 1));
     comm.communicatePressure(joints, {});
     EXPECT_EQ(joints[theirs]->pressure, 1e6 * (theirs + 1));
-    EXPECT_EQ(across[theirs]->porePressure(), 1e6 * (theirs + 1)) << "the ghost's spring carries its pressure";
+    EXPECT_EQ(across[theirs]->porePressure(), 0.5e6 * (theirs + 1))
+        << "the ghost's spring carries the pore pressure of its owner's copy";
     for (FJoint* j : joints) delete j;
 }
 

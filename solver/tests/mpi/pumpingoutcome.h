@@ -35,6 +35,7 @@ struct ClusterState {
     std::int32_t globalCount = 0;
     int insideHere = 0;
     double pressure = 0.0;  // the cluster's pressure, the same on every process
+    double area = 0.0;      // m2, the cross-sections of its joints' cracks over all processes
     std::map<std::int64_t, JointState> joints;  // the inside joints this process lists, by position id
 };
 
@@ -59,6 +60,7 @@ inline Outcome outcomeOf(voduzavavedur::LatticeInterface& facade, voduzavavedur:
         ClusterState state;
         state.globalCount = cluster->globalFJointCount();
         state.pressure = cluster->pressure;
+        state.area = cluster->area;
         for (voduzavavedur::IFJoint* joint : cluster->getFJointsInside()) {
             const auto* j = static_cast<const FJoint*>(joint);
             ++state.insideHere;
@@ -103,6 +105,7 @@ inline void expectSamePumping(const Outcome& a, const Outcome& b, bool decompose
         // Open clusters take their joints' mean; a closed one keeps the mean of its last
         // open step, on every process as in one.
         EXPECT_TRUE(agree(many.pressure, one.pressure)) << many.pressure << " against " << one.pressure;
+        EXPECT_TRUE(agree(many.area, one.area)) << many.area << " against " << one.area;
         int differing = 0, missing = 0;
         for (const auto& [id, state] : many.joints) {
             const auto it = one.joints.find(id);
@@ -144,6 +147,7 @@ inline void expectPumped(const Outcome& a) {
     }
     EXPECT_GT(highest, 0.0);
     EXPECT_GT(a.clusters[0].pressure, 0.0) << "the closed cluster's kept pressure";
+    for (std::size_t c = 0; c < a.clusters.size(); ++c) EXPECT_GT(a.clusters[c].area, 0.0) << "cluster " << c;
     EXPECT_GT(a.fluidVolume.toDouble(), 0.0);
 }
 

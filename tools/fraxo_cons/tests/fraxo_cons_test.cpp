@@ -2353,6 +2353,52 @@ QByteArray textItem(const char* name, const char* text) {
     return QByteArray("<item name=\"") + name + "\" type=\"string\">" + text + "</item>";
 }
 
+// Every listing of the post-processing run, as the items of a page or a batch step; the
+// cluster listings, which are made of cluster histories, only with clusters.
+QByteArray everyListing(bool clusters = true) {
+    QByteArray listings;
+    for (const char* output : {"output microcracks", "output microseismicity events",
+                               "output joint normal displacement", "output histories", "output matrix",
+                               "output fluid elements"})
+        listings += QByteArray("<item name=\"") + output + "\" type=\"bool\">yes</item>";
+    if (clusters)
+        for (const char* output : {"output cluster fracture area", "output stage fracture area",
+                                   "output cluster pressure", "output cluster injection rate"})
+            listings += QByteArray("<item name=\"") + output + "\" type=\"bool\">yes</item>";
+    return listings + textItem("output fluid elements file name", "fe.csv");
+}
+
+// The stage example with Carter leak-off, pumped harder: a ramp to 50 l/s over 1 ms, 50 l/s
+// until plateauEnd, then shut in until shutInEnd.
+QByteArray stagePumpedHard(const char* plateauEnd, const char* shutInEnd) {
+    QByteArray bytes = readFile(QStringLiteral(FRAXO_EXAMPLES_DIR "/horizontal-well-stage/stage.xml"));
+    const struct {
+        QByteArray from, to;
+    } changes[] = {
+        {"<item name=\"finish time\">0.002</item>\n              <item name=\"initial injection rate\">0</item>\n"
+         "              <item name=\"final injection rate\">0.018</item>",
+         "<item name=\"finish time\">0.001</item><item name=\"initial injection rate\">0</item>"
+         "<item name=\"final injection rate\">0.05</item>"},
+        {"<item name=\"start time\">0.002</item>\n              <item name=\"finish time\">0.012</item>\n"
+         "              <item name=\"initial injection rate\">0.018</item>\n"
+         "              <item name=\"final injection rate\">0.018</item>",
+         QByteArray("<item name=\"start time\">0.001</item><item name=\"finish time\">") + plateauEnd +
+             "</item><item name=\"initial injection rate\">0.05</item><item name=\"final injection rate\">0.05</item>"},
+        {"<item name=\"start time\">0.012</item>\n              <item name=\"finish time\">0.015</item>",
+         QByteArray("<item name=\"start time\">") + plateauEnd + "</item><item name=\"finish time\">" + shutInEnd +
+             "</item>"},
+        {"<item name=\"bulk modulus\">2.2E+9</item>",
+         "<item name=\"bulk modulus\">2.2E+9</item><item name=\"carter leak-off coefficient\">1e-4</item>"},
+        {"<page name=\"Solution\">\n      <properties>",
+         "<page name=\"Solution\">\n      <properties><item name=\"carter leak-off option\" type=\"bool\">yes</item>"},
+    };
+    for (const auto& [from, to] : changes) {
+        EXPECT_EQ(bytes.count(from), 1) << from.toStdString();
+        bytes.replace(from, to);
+    }
+    return bytes;
+}
+
 // The stage example pumped harder for a third of its time (a ramp to 50 l/s over 1 ms, 3 ms at
 // 50 l/s, 1 ms shut in; Carter leak-off on), so that its three fractures grow at once, with a
 // history of every kind the processes keep shares of (the network's totals, the sheared
@@ -2361,31 +2407,7 @@ QByteArray textItem(const char* name, const char* text) {
 // leak-off and volumes) beside cluster values (the pressure drops that the stage logic sets)
 // and point values, and every listing of the post-processing run.
 QByteArray stageWithEveryHistoryAndListing() {
-    QByteArray bytes = readFile(QStringLiteral(FRAXO_EXAMPLES_DIR "/horizontal-well-stage/stage.xml"));
-    const struct {
-        const char* from;
-        const char* to;
-    } schedule[] = {
-        {"<item name=\"finish time\">0.002</item>\n              <item name=\"initial injection rate\">0</item>\n"
-         "              <item name=\"final injection rate\">0.018</item>",
-         "<item name=\"finish time\">0.001</item><item name=\"initial injection rate\">0</item>"
-         "<item name=\"final injection rate\">0.05</item>"},
-        {"<item name=\"start time\">0.002</item>\n              <item name=\"finish time\">0.012</item>\n"
-         "              <item name=\"initial injection rate\">0.018</item>\n"
-         "              <item name=\"final injection rate\">0.018</item>",
-         "<item name=\"start time\">0.001</item><item name=\"finish time\">0.004</item>"
-         "<item name=\"initial injection rate\">0.05</item><item name=\"final injection rate\">0.05</item>"},
-        {"<item name=\"start time\">0.012</item>\n              <item name=\"finish time\">0.015</item>",
-         "<item name=\"start time\">0.004</item><item name=\"finish time\">0.005</item>"},
-        {"<item name=\"bulk modulus\">2.2E+9</item>",
-         "<item name=\"bulk modulus\">2.2E+9</item><item name=\"carter leak-off coefficient\">1e-4</item>"},
-        {"<page name=\"Solution\">\n      <properties>",
-         "<page name=\"Solution\">\n      <properties><item name=\"carter leak-off option\" type=\"bool\">yes</item>"},
-    };
-    for (const auto& [from, to] : schedule) {
-        EXPECT_TRUE(bytes.contains(from)) << from;
-        bytes.replace(from, to);
-    }
+    QByteArray bytes = stagePumpedHard("0.004", "0.005");
     QByteArray histories = "<group name=\"history\" prototype=\"yes\"/>";
     int n = 0;
     for (const char* type : {"total inflow", "total outflow", "total volume", "sheared volume", "cracks"})
@@ -2428,7 +2450,7 @@ QByteArray stageWithEveryHistoryAndListing() {
 
 // The calibration press of a 1 m granite block, its platen moving down at 2 m/s for 4 ms (a
 // borehole's injection row without flow gives the run's length), with its force, its crack
-// count and the listings of the histories and the acoustic emissions.
+// count and every listing but those of its clusters on, though the model has no fluid network.
 QByteArray pressWithEveryListing() {
     QByteArray bytes = readFile(QStringLiteral(FRAXO_CONS_TEST_DATA "/uniaxialpress.xml"));
     bytes = withItem(bytes, "calibration velocity", "-0.05", "-2");
@@ -2449,9 +2471,8 @@ QByteArray pressWithEveryListing() {
         "<item name=\"final injection rate\">0</item>"
         "<item name=\"Fluid Type\" type=\"list\" table=\"fluid\">Water</item>"
         "<item name=\"stage name\" type=\"string\">Stage 1</item></group></group></group></properties></page>"
-        "<page name=\"parametric study output\"><properties>"
-        "<item name=\"output histories\" type=\"bool\">yes</item>"
-        "<item name=\"output microseismicity events\" type=\"bool\">yes</item></properties></page>";
+        "<page name=\"parametric study output\"><properties>" +
+        everyListing(false) + "</properties></page>";
     EXPECT_TRUE(bytes.contains("</model>"));
     return bytes.replace("</model>", pages + "</model>");
 }
@@ -2522,6 +2543,41 @@ std::string firstDifference(const QByteArray& a, const QByteArray& b) {
     return text.isEmpty() ? std::string("nowhere") : text.toStdString();
 }
 
+// A calibration test has no fluid network.  With every listing asked for, the run lists its
+// microcracks without fluid values (no aperture, no conductivity, no cluster), its matrix, its
+// histories and events, says once that the listings of the fluid joints are not written,
+// writes none of them and ends with status 0.
+TEST_F(ConsoleTest, ADryModelListsItsMicrocracksAndSkipsTheListingsOfFluidJoints) {
+    const QString file = dataset(pressWithEveryListing(), "press.xml");
+    const Outcome o = runConsole({"-in", file, "-procs", "1"});
+    EXPECT_EQ(o.status, 0) << o.out.toStdString() << o.err.toStdString();
+    EXPECT_EQ(o.out.count("--- The model has no fluid network: its joint normal displacement and fluid element "
+                          "listings are not written"),
+              1)
+        << o.out.toStdString();
+    EXPECT_FALSE(o.out.contains("Unable to find 'Fluid Joint Container'")) << o.out.toStdString();
+    EXPECT_FALSE(o.err.contains("Unable to find 'Fluid Joint Container'")) << o.err.toStdString();
+    const QStringList written = QDir(path("post_process")).entryList(QDir::Files, QDir::Name);
+    for (const char* suffix : {"_mc.csv", "_matrix.csv", "_history.csv", "_mseis.csv"})
+        EXPECT_EQ(written.filter(QLatin1String(suffix)).size(), 1) << suffix << ": " << written.join(' ').toStdString();
+    EXPECT_TRUE(written.filter("JointNormDisp").isEmpty()) << written.join(' ').toStdString();
+    EXPECT_FALSE(written.contains("fe.csv")) << written.join(' ').toStdString();
+    const QStringList listings = written.filter("_mc.csv");
+    ASSERT_EQ(listings.size(), 1);
+    const QStringList rows = linesOf(path("post_process") + "/" + listings.front()).filter(QRegularExpression("\\S"));
+    ASSERT_GT(rows.size(), 2) << "the press breaks springs";
+    for (const QString& row : rows.mid(1)) {
+        const QStringList fields = csvFields(row);
+        ASSERT_EQ(fields.size(), 17) << row.toStdString();
+        // Pressure, temperature, proppant, aperture, capped aperture, conductivity; the break
+        // time is the crack's own.
+        for (int i = 8; i <= 13; ++i) EXPECT_EQ(fields[i].trimmed(), "0") << i << ": " << row.toStdString();
+        EXPECT_GT(fields[14].toDouble(), 0.0) << row.toStdString();
+        EXPECT_EQ(fields[15].trimmed(), "No") << row.toStdString();
+        EXPECT_EQ(fields[16].trimmed(), "None") << row.toStdString();
+    }
+}
+
 // A distributed run counts every spring and node once in every summed history, so that on 1
 // to 4 processes, with boxes of other shapes, the runs write the files of the one-process run
 // byte for byte: the results dataset, the history listing and the cluster listings made of it
@@ -2536,7 +2592,8 @@ std::string firstDifference(const QByteArray& a, const QByteArray& b) {
 // nodes of the press lie in several boxes.  The face of 1 x 1 x 2 boxes runs along the well
 // through every fracture, whose cracks join their clusters across it: once a cluster's link
 // reached a crack on the other side of the face a step later than on one process, so that its
-// joints started to leak off later.
+// joints started to leak off later.  The press has no fluid network: its microcracks are
+// listed without fluid values on every process count, and its fluid-joint listings skipped.
 TEST_F(ConsoleMpiTest, DistributedRunsWriteEveryHistoryAndListingOfTheOneProcessRun) {
     const struct {
         const char* name;
@@ -2607,6 +2664,279 @@ TEST_F(ConsoleMpiTest, DistributedRunsWriteEveryHistoryAndListingOfTheOneProcess
         ASSERT_EQ(area.size(), 4);
         EXPECT_NEAR(area[2].toDouble(), largest, 5e-6 * largest);
     }
+}
+
+// ---- Every history and listing on boxes of every shape ----
+
+// Runs on boxes of every shape: cut across the well between the clusters (3 x 1 x 1), along the
+// well through every cluster (1 x 1 x 2), and so that two and three box faces meet on the well
+// (1 x 2 x 2 and 2 x 2 x 2).  They start many processes and run with their own CTest entry.
+class ConsoleMpiBoxesTest : public ConsoleTest {};
+
+const std::vector<QStringList> kBoxShapes = {{"3", "1", "1"}, {"1", "1", "2"}, {"1", "2", "2"}, {"2", "2", "2"}};
+
+int processesOf(const QStringList& division) {
+    int processes = 1;
+    for (const QString& count : division) processes *= count.toInt();
+    return processes;
+}
+
+// The history types the dataset reader knows, by the names a data file gives them, apart from
+// those of a place, a cluster and a stage (below).
+const char* const kModelHistoryTypes[] = {
+    "total inflow",         "total outflow",        "total volume",          "sheared volume",
+    "Calibration force",    "cracks",               "average viscosity",     "fluid time step",
+    "fluid sub-step count", "fluid cycle time",     "mechanical cycle time", "stimulated area tension",
+    "stimulated area shear", "stimulated area return"};
+const char* const kNodeHistoryTypes[] = {"x-velocity",     "y-velocity",     "z-velocity",
+                                         "x-displacement", "y-displacement", "z-displacement",
+                                         "total x-disp",   "total y-disp",   "total z-disp"};
+const char* const kPointHistoryTypes[] = {"fluid pressure", "aperture", "flow rate", "matrix pore pressure",
+                                          "temperature"};
+const char* const kClusterHistoryTypes[] = {
+    "cluster pressure",      "cluster pressure drop",          "cluster flow rate", "cluster volume",
+    "cluster volume change", "cluster average fluid velocity", "cluster total carter leak-off",
+    "fracture area",         "microcrack area",                "cluster placed proppant"};
+const char* const kStageHistoryTypes[] = {"stage unbalanced volume",     "stage volume change",
+                                          "stage relative unbalanced volume", "stage total carter leak-off",
+                                          "stage volume",                "stage injected volume",
+                                          "stage injected proppant",     "stage placed proppant"};
+
+QByteArray referencePoint(const char* east, const char* north, const char* up) {
+    return QByteArray("<item name=\"reference point east\">") + east + "</item><item name=\"reference point north\">" +
+           north + "</item><item name=\"reference point up\">" + up + "</item>";
+}
+
+// The stage example made small enough for many runs: 20 cm spacing and a fracture toughness a
+// fifth of the example's, so that its fractures grow within milliseconds, pumped at 50 l/s
+// after a ramp of 1 ms until plateauEnd and shut in until shutInEnd, with Carter leak-off.  It
+// holds a history of every type the dataset reader knows: at the nodes near the middle
+// cluster, at the middle cluster (-3, 0, -1.5), where three box faces meet on 2 x 2 x 2 boxes,
+// at the first cluster (-1.5, 0, -1.5), where two meet on 1 x 2 x 2 boxes, and on the face
+// x = -2 of 3 x 1 x 1 boxes; at each cluster and at the stage.  Every listing is on.
+QByteArray smallStageWithEveryHistory(const char* plateauEnd, const char* shutInEnd) {
+    QByteArray bytes = stagePumpedHard(plateauEnd, shutInEnd);
+    bytes = withItem(bytes, "model resolution (cm)", "15", "20");
+    bytes = withItem(bytes, "fracture toughness", "8.0E+5", "1.5E+5");
+    const QByteArray microcracksOnly = "<item name=\"output microcracks\" type=\"bool\">yes</item>";
+    EXPECT_TRUE(bytes.contains(microcracksOnly));
+    bytes.replace(microcracksOnly, everyListing());
+    QByteArray histories = "<group name=\"history\" prototype=\"yes\"/>";
+    int n = 0;
+    for (const char* type : kModelHistoryTypes) histories += historyRequest(++n, type);
+    for (const char* type : kNodeHistoryTypes) histories += historyRequest(++n, type, referencePoint("-3", "0.5", "-1"));
+    for (const QByteArray& place : {referencePoint("-3", "0", "-1.5"), referencePoint("-1.5", "0", "-1.5"),
+                                    referencePoint("-2", "0", "-1.5")})
+        for (const char* type : kPointHistoryTypes) histories += historyRequest(++n, type, place);
+    for (const char* cluster : {"1-1-1", "1-1-2", "1-1-3"})
+        for (const char* type : kClusterHistoryTypes)
+            histories += historyRequest(++n, type, textItem("cluster index", cluster) + textItem("stage name", "Stage 1"));
+    for (const char* type : kStageHistoryTypes)
+        histories +=
+            historyRequest(++n, type, textItem("cluster index", "1-1-1") + textItem("stage name", "Lateral-Stage 1"));
+    return radialWithPage(bytes, "histories", histories);
+}
+
+// The same stage pumped by one batch step to the end of its schedule, which saves the model
+// state: under the simplified cluster logic with the approximate pressure gradient (at most
+// two mechanical steps a fluid step), or under the full logic.
+QByteArray inBatchStep(QByteArray bytes, const char* seconds, bool simplified) {
+    QByteArray items = "<item name=\"fluid flag\" type=\"bool\">yes</item>"
+                       "<item name=\"save state\" type=\"bool\">yes</item>" +
+                       everyListing();
+    if (simplified) {
+        items += "<item name=\"simplified toughness dominated regime flag\" type=\"bool\">yes</item>"
+                 "<item name=\"simplified toughness dominated regime approximate pressure gradient\" "
+                 "type=\"bool\">yes</item>";
+        const QByteArray solution = "<page name=\"Solution\">\n      <properties>";
+        EXPECT_TRUE(bytes.contains(solution));
+        bytes.replace(solution, solution + "<item name=\"simplified maximum number of mehanical steps\">2</item>");
+    }
+    const QRegularExpression noBatch(QStringLiteral("<page name=\"batch simulation\">\\s*<properties/>\\s*</page>"));
+    QString text = QString::fromUtf8(bytes);
+    EXPECT_TRUE(text.contains(noBatch));
+    text.replace(noBatch, QStringLiteral("<page name=\"batch simulation\"><properties>"
+                                         "<item name=\"saved files base name\" type=\"string\">stage</item>"
+                                         "<group name=\"batch\" prototype=\"yes\"/>%1</properties></page>")
+                              .arg(QString::fromUtf8(batchStep(1, simplified ? "simplified" : "full", seconds, items))));
+    return text.toUtf8();
+}
+
+// The files of a run in folder as writtenFiles gives them, without what tells the wall clock:
+// the start and end times of the run in the results dataset and the columns of the fluid and
+// mechanical cycle times in the history listing.
+std::map<QString, QByteArray> comparableFiles(const QString& folder, const QString& dataset) {
+    std::map<QString, QByteArray> files = writtenFiles(folder, dataset);
+    const QRegularExpression clock(QStringLiteral("<item name=\"(start|end) time\" type=\"string\">[^<]*</item>"));
+    for (auto& [name, bytes] : files) {
+        if (name.endsWith(QLatin1String(".xml"))) {
+            bytes = QString::fromUtf8(bytes).replace(clock, QStringLiteral("<item name=\"\\1 time\"/>")).toUtf8();
+        } else if (name.endsWith(QLatin1String("_history.csv"))) {
+            QStringList lines = QString::fromUtf8(bytes).split('\n');
+            const QStringList titles = csvFields(lines.value(0));
+            std::vector<qsizetype> clocks;
+            for (qsizetype i = 0; i < titles.size(); ++i)
+                if (titles[i].contains(QLatin1String("cycle time -"))) clocks.push_back(i);
+            for (qsizetype l = 1; l < lines.size(); ++l) {
+                if (lines[l].isEmpty()) continue;
+                QStringList fields = csvFields(lines[l]);
+                for (const qsizetype i : clocks)
+                    if (i < fields.size()) fields[i].clear();
+                lines[l] = fields.join(',');
+            }
+            bytes = lines.join('\n').toUtf8();
+        }
+    }
+    return files;
+}
+
+// Each file of one in many, byte for byte; the files only many has, against the same files of
+// the first distributed run (firstOnly).
+void expectTheFilesOf(const std::map<QString, QByteArray>& one, const std::map<QString, QByteArray>& many,
+                      std::map<QString, QByteArray>& firstOnly) {
+    QStringList oneNames, manyNames;
+    for (const auto& entry : one) oneNames << entry.first;
+    for (const auto& [name, bytes] : many)
+        if (one.count(name) != 0) manyNames << name;
+    EXPECT_EQ(manyNames.join(' ').toStdString(), oneNames.join(' ').toStdString());
+    for (const auto& [name, bytes] : one) {
+        const auto it = many.find(name);
+        if (it != many.end()) {
+            EXPECT_TRUE(it->second == bytes) << name.toStdString() << " differs in" << firstDifference(bytes, it->second);
+        }
+    }
+    for (const auto& [name, bytes] : many) {
+        if (one.count(name) != 0) continue;
+        if (firstOnly.count(name) == 0) firstOnly[name] = bytes;
+        EXPECT_TRUE(firstOnly[name] == bytes) << name.toStdString() << " differs in" << firstDifference(firstOnly[name], bytes);
+    }
+}
+
+// The small stage with a history of every type and every listing, pumped under the full and
+// under the simplified cluster logic, writes on boxes of every shape the files of the run in
+// one process, byte for byte but for the wall-clock times: the results dataset, the step's
+// dataset, the history listing and the cluster listings made of it, and the microcrack,
+// matrix, acoustic-emission, fluid-element and joint-displacement listings.  Cracks grow in
+// both runs.  Once a cluster's area counted each crack of its starter flaw on
+// every process that built the flaw, so that the clusters' mean fluid velocity of the simplified
+// logic read up to twice that of one process, and the pressures it carries from a cluster out
+// to its outer joints followed it; the simplified logic's balance, inner joints and leak-off
+// left the copies of the joints at a box face with the pressures before it, and counted the
+// volume change of such a joint on both processes.
+TEST_F(ConsoleMpiBoxesTest, TheStageUnderEitherClusterLogicWritesTheFilesOfOneProcessOnBoxesOfEveryShape) {
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } logics[] = {{"full", inBatchStep(smallStageWithEveryHistory("0.002", "0.0025"), "0.0025", false)},
+                  {"simplified", inBatchStep(smallStageWithEveryHistory("0.0035", "0.004"), "0.004", true)}};
+    for (const auto& logic : logics) {
+        SCOPED_TRACE(logic.name);
+        QTemporaryDir alone;
+        const Outcome o1 = runAlone(alone, "stage.xml", logic.bytes);
+        ASSERT_EQ(o1.status, 0) << o1.out.toStdString() << o1.err.toStdString();
+        const std::map<QString, QByteArray> one = comparableFiles(alone.path(), "stage.xml");
+        // Springs broke in the pumping (the listing lists them at its end), and the viscosity
+        // history is that of water.
+        const auto listing = std::find_if(one.begin(), one.end(),
+                                          [](const auto& entry) { return entry.first.endsWith("_mc.csv"); });
+        ASSERT_NE(listing, one.end());
+        EXPECT_GT(listing->second.count('\n'), 4) << "cracks grew";
+        EXPECT_NEAR(largestHistoryValue(one, QStringLiteral("Avg fluid viscosity")), 1e-3, 1e-12);
+        // The history that the simplified logic fills, or the one the pipes of the full logic do.
+        const QString grown = QByteArray(logic.name) == "simplified"
+                                  ? QStringLiteral("Cluster Lateral-Stage 1-1-3 average fluid velocity")
+                                  : QStringLiteral("Flow rate. name=(flow rate)Local at (-3,0,-1.5)");
+        EXPECT_GT(largestHistoryValue(one, grown), 0.0) << grown.toStdString();
+        std::map<QString, QByteArray> firstOnly;
+        for (const QStringList& division : kBoxShapes) {
+            SCOPED_TRACE(division.join(' ').toStdString());
+            QTemporaryDir shared;
+            ASSERT_TRUE(writeFile(shared.filePath("stage.xml"), logic.bytes));
+            const Outcome o = runOnProcesses(
+                processesOf(division),
+                QStringList{"-in", shared.filePath("stage.xml"), "-procs", "1", "-hist", "100", "-doms"} + division,
+                900000);
+            ASSERT_TRUE(o.finished);
+            ASSERT_EQ(o.status, 0) << o.out.toStdString() << o.err.toStdString();
+            expectTheFilesOf(one, comparableFiles(shared.path(), "stage.xml"), firstOnly);
+        }
+    }
+}
+
+// The radial example pumped for 4 ms with histories at its injection point (-1.5, 0, -1.5)
+// and 5 cm off it: the point where every box of 1 x 2 x 2 boxes meets and four of 2 x 2 x 2
+// boxes, in the first box of 3 x 1 x 1 boxes none of its pipes.  A distributed run writes the
+// files of the one-process run: the average viscosity is that of every pipe of the network,
+// not process 0's own (which read 0 on 3 x 1 x 1 boxes), the flow rate that of the pipe one
+// process follows (a process that held the pipe's ends in its margin only used to take it,
+// and read 0), and a pressure history whose spring carries no fluid joint moves, in the
+// listing's title and in the results dataset, to the joint one process moves it to.
+TEST_F(ConsoleMpiBoxesTest, HistoriesAtThePointWhereBoxesMeetReadTheValuesOfOneProcess) {
+    QByteArray bytes = withItem(radialExample(), "finish time", "0.01", "0.004");
+    QByteArray histories = "<group name=\"history\" prototype=\"yes\"/>";
+    int n = 0;
+    for (const QByteArray& place : {referencePoint("-1.5", "0", "-1.5"), referencePoint("-1.5", "0.05", "-1.5")})
+        for (const char* type : {"flow rate", "fluid pressure", "aperture", "average viscosity"})
+            histories += historyRequest(++n, type, place);
+    bytes = radialWithPage(bytes, "histories", histories);
+    const QByteArray microcracksOnly = "<item name=\"output microcracks\" type=\"bool\">yes</item>";
+    ASSERT_TRUE(bytes.contains(microcracksOnly));
+    bytes.replace(microcracksOnly, microcracksOnly + "<item name=\"output histories\" type=\"bool\">yes</item>");
+    QTemporaryDir alone;
+    const Outcome o1 = runAlone(alone, "radial.xml", bytes);
+    ASSERT_EQ(o1.status, 0) << o1.out.toStdString() << o1.err.toStdString();
+    const std::map<QString, QByteArray> one = comparableFiles(alone.path(), "radial.xml");
+    EXPECT_GT(largestHistoryValue(one, QStringLiteral("Flow rate. name=(flow rate)Local at (-1.5,0,-1.5)")), 0.0);
+    EXPECT_GT(largestHistoryValue(one, QStringLiteral("Avg fluid viscosity")), 0.0);
+    std::map<QString, QByteArray> firstOnly;
+    for (const QStringList& division : {QStringList{"3", "1", "1"}, QStringList{"1", "2", "2"}, QStringList{"2", "2", "2"}}) {
+        SCOPED_TRACE(division.join(' ').toStdString());
+        QTemporaryDir shared;
+        ASSERT_TRUE(writeFile(shared.filePath("radial.xml"), bytes));
+        const Outcome o = runOnProcesses(
+            processesOf(division),
+            QStringList{"-in", shared.filePath("radial.xml"), "-procs", "1", "-hist", "100", "-doms"} + division, 600000);
+        ASSERT_TRUE(o.finished);
+        ASSERT_EQ(o.status, 0) << o.out.toStdString() << o.err.toStdString();
+        expectTheFilesOf(one, comparableFiles(shared.path(), "radial.xml"), firstOnly);
+    }
+}
+
+// The small stage saved halfway by a batch step on one process and on two boxes that meet
+// along the well, and each state continued by one process: the continuations write the same
+// files, the fluid-element and joint-displacement listings in the same order (a state saved by
+// several processes used to hold its fluid joints in the order of their global ids, not in the
+// order one process made them).
+TEST_F(ConsoleMpiBoxesTest, AStateSavedOnBoxesIsContinuedByOneProcessAsTheStateOfOneProcess) {
+    QByteArray bytes = inBatchStep(smallStageWithEveryHistory("0.002", "0.0025"), "0.0015", false);
+    const auto saved = [&](const QTemporaryDir& dir, int processes) {
+        EXPECT_TRUE(writeFile(dir.filePath("stage.xml"), bytes));
+        const QStringList arguments{"-in", dir.filePath("stage.xml"), "-procs", "1", "-hist", "100", "-doms", "1", "1",
+                                    QString::number(processes)};
+        const Outcome o = processes == 1 ? runConsole(arguments.mid(0, 6)) : runOnProcesses(processes, arguments, 600000);
+        EXPECT_EQ(o.status, 0) << o.out.toStdString() << o.err.toStdString();
+        const QStringList steps = QDir(dir.path()).entryList({"stage_full_*_0.xml"}, QDir::Files);
+        EXPECT_EQ(steps.size(), 1) << QDir(dir.path()).entryList(QDir::Files).join(' ').toStdString();
+        return steps.value(0);
+    };
+    const auto continued = [&](const QTemporaryDir& from, const QString& step, const QTemporaryDir& dir) {
+        const QString state = QString(step).replace(".xml", ".sav");
+        EXPECT_TRUE(QFile::copy(from.filePath(step), dir.filePath(step)));
+        EXPECT_TRUE(QFile::copy(from.filePath(state), dir.filePath(state)));
+        const Outcome o = runConsole({"-in", dir.filePath(step), "-procs", "1", "-hist", "100"});
+        EXPECT_EQ(o.status, 0) << o.out.toStdString() << o.err.toStdString();
+        EXPECT_EQ(o.out.count("--- Model state restored from '" + dir.filePath(state) + "'"), 1) << o.out.toStdString();
+        return comparableFiles(dir.path(), step);
+    };
+    QTemporaryDir alone, shared, fromAlone, fromShared;
+    const QString step = saved(alone, 1);
+    ASSERT_FALSE(step.isEmpty());
+    ASSERT_EQ(saved(shared, 2), step);
+    const std::map<QString, QByteArray> one = continued(alone, step, fromAlone);
+    ASSERT_GT(one.count("post_process/fe.csv"), 0u);
+    ASSERT_GT(one.at("post_process/fe.csv").count('\n'), 20);
+    std::map<QString, QByteArray> firstOnly;
+    expectTheFilesOf(one, continued(shared, step, fromShared), firstOnly);
 }
 
 // Runs the program on processes MPI processes, each started by a shell that adds a line
