@@ -502,6 +502,17 @@ CutPixels pixelsUnderACutPlane(didodave::PlotPage& page, didodave::PlotItem& ite
     return pixels;
 }
 
+void expectCutByCutPlanes(const CutPixels& pixels, bool cut) {
+    ASSERT_GT(pixels.whole, 20);
+    if (cut) {
+        EXPECT_LT(pixels.cutOneWay, pixels.whole);
+        EXPECT_LT(pixels.cutOtherWay, pixels.whole);
+    } else {
+        EXPECT_EQ(pixels.cutOneWay, pixels.whole);
+        EXPECT_EQ(pixels.cutOtherWay, pixels.whole);
+    }
+}
+
 } // namespace plotitemtest
 
 int main(int argc, char** argv) { return fraxotest::runGuiTests(argc, argv); }

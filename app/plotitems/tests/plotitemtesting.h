@@ -245,5 +245,8 @@ struct CutPixels {
     int cutOtherWay = 0;
 };
 CutPixels pixelsUnderACutPlane(didodave::PlotPage& page, didodave::PlotItem& item, const QSize& size = QSize(480, 360));
+// Expects the cut plane to take pixels of the item with its normal either way when the item is
+// cut by cut planes, and none otherwise.
+void expectCutByCutPlanes(const CutPixels& pixels, bool cut);
 
 } // namespace plotitemtest

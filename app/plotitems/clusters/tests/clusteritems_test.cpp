@@ -173,10 +173,7 @@ TEST_F(ClusterItems, CutPlanesLeaveTheClusterItemsWhole) {
         didodave::PlotItem* item = add(QString::fromLatin1(keyword));
         ASSERT_NE(item, nullptr);
         if (companion != nullptr) regenerate(*companion);
-        const CutPixels pixels = pixelsUnderACutPlane(*page, *item);
-        ASSERT_GT(pixels.whole, 20);
-        EXPECT_EQ(pixels.cutOneWay, pixels.whole);
-        EXPECT_EQ(pixels.cutOtherWay, pixels.whole);
+        expectCutByCutPlanes(pixelsUnderACutPlane(*page, *item), false);
         if (QLatin1String(keyword) == QLatin1String("custbound")) {
             const kavoro::DVect middle = item->getExtent().centre();
             ASSERT_EQ(fraxotest::plotCommand(QStringLiteral("plot cut add plane origin (%1,%2,%3) normal 1 (1,0,0)")

@@ -835,15 +835,7 @@ TEST_F(CrackItems, CutPlanesCutTheCrackDisksAndLeaveThePointsMarkersAndEventsWho
         didodave::PlotItem* item = add(QString::fromLatin1(c.keyword));
         ASSERT_NE(item, nullptr);
         if (didodave::Attribute* open = item->attribute(QStringLiteral("Include Open Fractures"))) open->setValue(true);
-        const CutPixels pixels = pixelsUnderACutPlane(*page, *item);
-        ASSERT_GT(pixels.whole, 20);
-        if (c.cut) {
-            EXPECT_LT(pixels.cutOneWay, pixels.whole);
-            EXPECT_LT(pixels.cutOtherWay, pixels.whole);
-        } else {
-            EXPECT_EQ(pixels.cutOneWay, pixels.whole);
-            EXPECT_EQ(pixels.cutOtherWay, pixels.whole);
-        }
+        expectCutByCutPlanes(pixelsUnderACutPlane(*page, *item), c.cut);
         page->removePlotItem(item);
     }
     events.clear();

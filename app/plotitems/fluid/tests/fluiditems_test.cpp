@@ -225,15 +225,7 @@ TEST_F(FluidItems, CutPlanesCutThePipesAndTheMatrixFieldAndLeaveTheNodeItemsWhol
         SCOPED_TRACE(c.keyword);
         PlotItem* item = add(QString::fromLatin1(c.keyword));
         ASSERT_NE(item, nullptr);
-        const CutPixels pixels = pixelsUnderACutPlane(*page, *item);
-        ASSERT_GT(pixels.whole, 20);
-        if (c.cut) {
-            EXPECT_LT(pixels.cutOneWay, pixels.whole);
-            EXPECT_LT(pixels.cutOtherWay, pixels.whole);
-        } else {
-            EXPECT_EQ(pixels.cutOneWay, pixels.whole);
-            EXPECT_EQ(pixels.cutOtherWay, pixels.whole);
-        }
+        expectCutByCutPlanes(pixelsUnderACutPlane(*page, *item), c.cut);
         page->removePlotItem(item);
     }
 }
