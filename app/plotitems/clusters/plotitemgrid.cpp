@@ -40,7 +40,9 @@ namespace plotitems::clusters {
 using kavoro::DVect;
 
 namespace {
-}
+// The blocks' outlines, in pixels.
+constexpr double kOutlineWidth = 2.0;
+} // namespace
 
 } // namespace plotitems::clusters
 
@@ -57,6 +59,7 @@ using plotitems::clusters::GridBlock;
 using plotitems::clusters::gridConversionFactor;
 using plotitems::clusters::GridReadResult;
 using plotitems::clusters::kGridFaces;
+using plotitems::clusters::kOutlineWidth;
 using plotitems::clusters::openGridFile;
 using plotitems::clusters::runningParts;
 
@@ -104,6 +107,7 @@ void PlotItemGrid::attributeChanged(didodave::Attribute* attribute) {
 }
 
 void PlotItemGrid::build(didodave::DisplayItem& display) {
+    display.setLineWidth(kOutlineWidth);
     picks_.clear();
     drawnBlocks_.clear();
     const voduzavavedur::ModelData* data = modelData();

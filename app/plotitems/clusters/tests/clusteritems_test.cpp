@@ -565,6 +565,30 @@ TEST_F(ClusterItems, GridDrawsEveryZoneOfTheExportGridFaceByFace) {
     item->grids().setBool(0, true);
     regenerate(*item);
     snapshot(*page, QStringLiteral("plotitem-grid"));
+
+    // The outlines are two pixels wide: most drawn pixels of the page's picture lie in a square
+    // of two by two drawn pixels, which a line one pixel wide seldom makes.
+    page->legend()->setShow(false);
+    page->setBackground(Qt::white);
+    lookAtItems(*page);
+    const QImage image = render(*page, QSize(480, 360));
+    const auto drawn = [&](int x, int y) { return image.pixel(x, y) != QColor(Qt::white).rgb(); };
+    int pixels = 0, inSquares = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            if (!drawn(x, y)) continue;
+            ++pixels;
+            bool square = false;
+            for (int dy = -1; dy <= 0 && !square; ++dy)
+                for (int dx = -1; dx <= 0 && !square; ++dx) {
+                    const int x0 = x + dx, y0 = y + dy;
+                    square = x0 >= 0 && y0 >= 0 && x0 + 1 < image.width() && y0 + 1 < image.height() &&
+                             drawn(x0, y0) && drawn(x0 + 1, y0) && drawn(x0, y0 + 1) && drawn(x0 + 1, y0 + 1);
+                }
+            inSquares += square ? 1 : 0;
+        }
+    ASSERT_GT(pixels, 100);
+    EXPECT_GT(inSquares, pixels * 3 / 4) << inSquares << " of " << pixels;
 }
 
 TEST_F(ClusterItems, GridDrawsTheBlocksOfAnExternalFileShiftedAndConverted) {
