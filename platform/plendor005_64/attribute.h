@@ -46,9 +46,12 @@ public:
     // The texts a Choice offers; its value is the index of one of them.
     const QStringList& choices() const { return choices_; }
     void setChoices(const QStringList& choices);
-    // Help shown with the editing row.
+    // Help shown with the editing row (its what's-this text).
     const QString& help() const { return help_; }
     void setHelp(const QString& text) { help_ = text; }
+    // The tool tip of the editing row; none by default.  Not stored.
+    const QString& toolTip() const { return toolTip_; }
+    void setToolTip(const QString& text) { toolTip_ = text; }
     // The title of the editing row: the name unless given (a unit that follows a setting).
     // Not stored: files know the attribute by its name.
     QString label() const { return label_.isEmpty() ? name_ : label_; }
@@ -99,6 +102,7 @@ private:
     int precision_ = -1;
     QStringList choices_;
     QString help_;
+    QString toolTip_;
     QString label_;
     bool enabled_ = true;
     bool shown_ = true;

@@ -250,6 +250,7 @@ AttributeWidget* AttributeWidget::forAttribute(Attribute* a, QWidget* content) {
     auto* row = new AttributeWidget(a->label(), content);
     row->setObjectName(a->name());
     if (!a->help().isEmpty()) row->setWhatsThis(a->help());
+    if (!a->toolTip().isEmpty()) row->setToolTip(a->toolTip());
     row->setEnabled(a->isEnabled());
     connect(a, &Attribute::enabledChanged, row, &QWidget::setEnabled);
     if (!a->isShown()) row->setVisible(false);

@@ -72,7 +72,13 @@ void DisplayItem::draw(RenderTarget& target, int faceAlpha) const {
     drawBatch(RenderTarget::Quads, quads_);
     drawBatch(RenderTarget::Triangles, triangles_);
     target.setAlpha(previous);
-    drawBatch(RenderTarget::Lines, lines_);
+    if (lines_.vertexCount() > 0 && lineWidth_ > 0.0) {
+        target.setLineWidth(lineWidth_);
+        drawBatch(RenderTarget::Lines, lines_);
+        target.setLineWidth(1.0);
+    } else {
+        drawBatch(RenderTarget::Lines, lines_);
+    }
     if (points_.vertexCount() > 0) {
         target.setPointSize(pointSize_);
         drawBatch(RenderTarget::Points, points_);

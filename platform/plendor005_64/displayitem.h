@@ -21,7 +21,10 @@ public:
         int vertexCount() const { return int(xyz.size() / 3); }
     };
 
+    // A line drawn lineWidth() pixels wide; 0 (the default) draws it at the target's width.
     void addLine(const kavoro::DVect& a, const kavoro::DVect& b, const QColor& color);
+    void setLineWidth(double pixels) { lineWidth_ = pixels; }
+    double lineWidth() const { return lineWidth_; }
     void addTriangle(const kavoro::DVect& a, const kavoro::DVect& b, const kavoro::DVect& c, const QColor& color);
     void addQuad(const kavoro::DVect& a, const kavoro::DVect& b, const kavoro::DVect& c, const kavoro::DVect& d,
                  const QColor& color);
@@ -69,6 +72,7 @@ private:
     Batch quads_;
     Batch points_;
     double pointSize_ = 4.0;
+    double lineWidth_ = 0.0;
     std::vector<kavoro::DVect> pickPoints_;
     kavoro::Cube<double> extent_;
 };

@@ -16,6 +16,8 @@ public:
     QString keyword() const override { return QStringLiteral("globalcoord"); }
     QStringList treeNames() const override { return {QStringLiteral("Misc/Global Coordinates Axes")}; }
     didodave::PlotItem* clone(QObject* parent) const override { return new PlotitemGlobalCoordinates(parent); }
+    // Cut planes leave the compass whole; the clip boxes still apply.
+    bool cutByCutPlanes() const override { return false; }
 
     // The azimuth of the last build (degrees, clockwise from north), or NaN when there was no
     // model description.

@@ -27,6 +27,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QPointer>
 #include <QProgressDialog>
 #include <QTimer>
@@ -39,7 +40,9 @@ namespace plotitems::clusters {
 using kavoro::DVect;
 
 namespace {
-}
+// The blocks' outlines, in pixels.
+constexpr double kOutlineWidth = 2.0;
+} // namespace
 
 } // namespace plotitems::clusters
 
@@ -56,6 +59,7 @@ using plotitems::clusters::GridBlock;
 using plotitems::clusters::gridConversionFactor;
 using plotitems::clusters::GridReadResult;
 using plotitems::clusters::kGridFaces;
+using plotitems::clusters::kOutlineWidth;
 using plotitems::clusters::openGridFile;
 using plotitems::clusters::runningParts;
 
@@ -72,6 +76,9 @@ PlotItemGrid::PlotItemGrid(QObject* parent)
     grids_.addLabel(QStringLiteral("Relaxation Grid"), QColor(40, 140, 40), false);
     connect(&grids_, &didodave::AttList::changed, this, &PlotItem::requestRegeneration);
     connect(&grids_, &didodave::AttList::changed, this, &Entity::changed);
+    // The blocks are outlines over what lies inside them: the item starts translucent.
+    setTransparencyActive(true);
+    setTransparency(75);
     followKernel(this, true);
     announceSetting(this, filename_, &PlotItemGrid::filenameChanged);
     announceSetting(this, position_, &PlotItemGrid::positionChanged);
@@ -100,6 +107,7 @@ void PlotItemGrid::attributeChanged(didodave::Attribute* attribute) {
 }
 
 void PlotItemGrid::build(didodave::DisplayItem& display) {
+    display.setLineWidth(kOutlineWidth);
     picks_.clear();
     drawnBlocks_.clear();
     const voduzavavedur::ModelData* data = modelData();
@@ -246,11 +254,16 @@ QStringList PlotItemGrid::processMouseOver(int objectNumber) const {
 }
 
 void PlotItemGrid::addControls(QWidget* content) {
-    PlotItem::addControls(content);
-    auto* file = new didodave::AttributeWidget(QStringLiteral("Select file"), content);
+    // The "File" row holds the button that asks for the file, then the file's name.
+    auto* file = new didodave::AttributeWidget(filename_->label(), content);
+    file->setObjectName(filename_->name());
     file->addButtonTool(didodave::icons::plain(didodave::icons::kPlus));
-    file->addStretchTool(1);
     connect(file, &didodave::AttributeWidget::buttonPressed, this, &PlotItemGrid::fileButtonPressed);
+    QLineEdit* name = file->addTextTool(filename());
+    connect(name, &QLineEdit::editingFinished, this, [this, name] { setFilename(name->text()); });
+    connect(filename_, &didodave::Attribute::valueChanged, name, [name](const QVariant& v) { name->setText(v.toString()); });
+    for (didodave::Attribute* a : attributes())
+        if (a != filename_) didodave::AttributeWidget::forAttribute(a, content);
     auto* row = new didodave::AttributeWidget(grids_.name(), content);
     row->addContentWidget(grids_.createEditor(row));
     row->setOpen(true);

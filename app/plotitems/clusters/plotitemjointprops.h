@@ -16,6 +16,8 @@ public:
     QString typeName() const override { return QStringLiteral("PlotItemJointProps"); }
     QString displayName() const override { return QStringLiteral("Joint Properties"); }
     QString keyword() const override { return QStringLiteral("jointprop"); }
+    // Cut planes leave the points whole; the clip boxes still apply.
+    bool cutByCutPlanes() const override { return false; }
     QStringList treeNames() const override { return {QStringLiteral("Monitor/Joint Properties")}; }
     didodave::PlotItem* clone(QObject* parent) const override { return new PlotItemJointProps(parent); }
 

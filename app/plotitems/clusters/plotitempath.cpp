@@ -13,6 +13,11 @@
 #include "lattice/ilattice.h"
 #include "lattice/inode.h"
 
+namespace {
+// The markers' size in pixels.
+constexpr double kMarkerSize = 3.0;
+} // namespace
+
 using plotitems::announceSetting;
 using plotitems::followKernel;
 using plotitems::ModelRead;
@@ -36,6 +41,8 @@ bool PlotItemPath::hasCluster() const { return hasCluster_->toBool(); }
 
 void PlotItemPath::build(didodave::DisplayItem& display) {
     records_.clear();
+    // Small markers: a path shows as a trail of nodes.
+    display.setPointSize(kMarkerSize);
     ModelRead read;
     if (!read.begin()) return;
     const voduzavavedur::ILattice* lattice = read.global->L();

@@ -17,6 +17,8 @@ public:
     QString displayName() const override { return QStringLiteral("Path"); }
     QString keyword() const override { return QStringLiteral("path"); }
     QStringList treeNames() const override { return {QStringLiteral("Monitor/Path")}; }
+    // Cut planes leave the node markers whole; the clip boxes still apply.
+    bool cutByCutPlanes() const override { return false; }
     didodave::PlotItem* clone(QObject* parent) const override { return new PlotItemPath(parent); }
 
     void addControls(QWidget* content) override;

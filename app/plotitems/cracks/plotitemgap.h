@@ -23,6 +23,8 @@ public:
 
     void renderCaption(QPainter& painter, didodave::LegendBase& legend) override;
     QStringList processMouseOver(int objectNumber) const override;
+    // Cut planes leave the markers whole; the clip boxes still apply.
+    bool cutByCutPlanes() const override { return false; }
 
     const didodave::AttContour& contour() const { return contour_; }
     // One per marker: a sequence number from 1, the spring's id and its aperture (in or m).

@@ -27,6 +27,8 @@ public:
 
     void renderCaption(QPainter& painter, didodave::LegendBase& legend) override;
     QStringList processMouseOver(int objectNumber) const override;
+    // Cut planes leave the event spheres whole; the clip boxes still apply.
+    bool cutByCutPlanes() const override { return false; }
 
     const didodave::AttContour& contour() const { return contour_; }
     // The factor that multiplied the sphere radii (10 + magnitude) in the last build.

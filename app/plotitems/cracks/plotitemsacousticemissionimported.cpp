@@ -56,7 +56,6 @@ PlotItemsAcousticEmissionImported::PlotItemsAcousticEmissionImported(QObject* pa
       scaleFactor_(addDouble(QStringLiteral("Scale factor"), 1.0, 0.0, DBL_MAX)),
       contour_(*this) {
     map_ = new didodave::AttMap(*this);
-    reference_->setHelp(QStringLiteral("MM-dd-yyyy hh:mm:ss.zzz"));
     autoScale_->setHelp(QStringLiteral("Sizes the largest sphere to a fortieth of the events' extent"));
     scaleFactor_->setHelp(QStringLiteral("Multiplies the sphere radii when the scale is not automatic"));
     followKernel(this);
@@ -89,7 +88,6 @@ void PlotItemsAcousticEmissionImported::addControls(QWidget* content) {
         }
         auto* row = new didodave::AttributeWidget(a->label(), content);
         row->setObjectName(a->name());
-        row->setWhatsThis(a->help());
         QDateTimeEdit* edit = row->addDateTimeTool(referenceDateTime(), QString::fromLatin1(kDateTimeFormat));
         row->addStretchTool(1);
         connect(edit, &QDateTimeEdit::dateTimeChanged, this, &PlotItemsAcousticEmissionImported::setReferenceDateTime);

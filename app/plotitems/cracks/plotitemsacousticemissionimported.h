@@ -32,6 +32,8 @@ public:
 
     void renderCaption(QPainter& painter, didodave::LegendBase& legend) override;
     QStringList processMouseOver(int objectNumber) const override;
+    // Cut planes leave the event spheres whole; the clip boxes still apply.
+    bool cutByCutPlanes() const override { return false; }
     // The attribute rows; the reference date and time is edited in a date and time field.
     void addControls(QWidget* content) override;
 

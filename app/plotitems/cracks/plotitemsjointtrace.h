@@ -28,6 +28,8 @@ public:
     void renderCaption(QPainter& painter, didodave::LegendBase& legend) override;
     QStringList processMouseOver(int objectNumber) const override;
     void addControls(QWidget* content) override;
+    // Cut planes leave the trace points whole; the clip boxes still apply.
+    bool cutByCutPlanes() const override { return false; }
 
     didodave::AttList& labelList() { return labels_; }
     const didodave::AttList& labelList() const { return labels_; }

@@ -47,10 +47,9 @@ void PlotItemsMicroCracksContour::declareRows() {
     includeOpen_ = addBool(QStringLiteral("Include Open Fractures"), false);
     includeOpen_->setHelp(QStringLiteral("Include open fractures"));
     useThisCap_ = addBool(QStringLiteral("Use this aperture cap for conductivity calculation"), false);
-    useThisCap_->setHelp(QStringLiteral("Use this aperture cap for conductivity calculation"));
+    useThisCap_->setToolTip(useThisCap_->name());
     apertureCap_ = addDouble(QStringLiteral("Aperture cap"), 0.0, -std::numeric_limits<double>::max(),
                              std::numeric_limits<double>::max());
-    apertureCap_->setHelp(QStringLiteral("Aperture cap (in) with oil-field units, else (m)"));
     plotitems::linkApertureCap(this, useThisCap_, apertureCap_);
     announceSetting(this, includeNatural_, &PlotItemsMicroCracksContour::includeNaturalFracturesChanged);
     announceSetting(this, includeOpen_, &PlotItemsMicroCracksContour::includeOpenFracturesChanged);

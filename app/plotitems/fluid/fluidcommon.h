@@ -63,6 +63,9 @@ public:
         if (pickType_ == 0 || objectNumber < 0 || objectNumber >= recordCount()) return {};
         return pickOf(recordId(objectNumber), pickType_);
     }
+    // The points stand for nodes and springs, not for solids: the page's cut planes leave them
+    // whole (the clip boxes still apply).
+    bool cutByCutPlanes() const override { return false; }
 
 protected:
     // The pick type of the elements' ids (0: they name nothing that can be picked).

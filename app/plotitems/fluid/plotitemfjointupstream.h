@@ -22,6 +22,8 @@ public:
     void renderCaption(QPainter& painter, didodave::LegendBase& legend) override;
     QStringList processMouseOver(int objectNumber) const override;
     void addControls(QWidget* content) override;
+    // Cut planes leave the arrows whole; the clip boxes still apply.
+    bool cutByCutPlanes() const override { return false; }
 
     // One arrow: the node's and its upstream node's ids, its start and its vector.
     struct Record {

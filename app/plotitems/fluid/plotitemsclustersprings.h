@@ -21,6 +21,8 @@ public:
     void renderCaption(QPainter& painter, didodave::LegendBase& legend) override;
     QStringList processMouseOver(int objectNumber) const override;
     void addControls(QWidget* content) override;
+    // Cut planes leave the springs' lines whole; the clip boxes still apply.
+    bool cutByCutPlanes() const override { return false; }
 
     // One drawn line: its two ends.
     struct Record {

@@ -23,6 +23,8 @@ public:
     void renderCaption(QPainter& painter, didodave::LegendBase& legend) override;
     QStringList processMouseOver(int objectNumber) const override;
     void addControls(QWidget* content) override;
+    // Cut planes leave the arrows whole; the clip boxes still apply.
+    bool cutByCutPlanes() const override { return false; }
 
     // One arrow: its anchor and its vector (flow rate in display units, or shear rate 1/s).
     struct Record {

@@ -245,9 +245,8 @@ PlotItemFractureConductivity::PlotItemFractureConductivity(QObject* parent) : Pr
     setLabel(displayName());
     addByCluster();
     useThisCap_ = addBool(QStringLiteral("Use this aperture cap for conductivity calculation"), false);
-    useThisCap_->setHelp(QStringLiteral("Use this aperture cap for conductivity calculation"));
+    useThisCap_->setToolTip(useThisCap_->name());
     apertureCap_ = addDouble(QStringLiteral("Aperture cap"), 0.0, -kHuge, kHuge);
-    apertureCap_->setHelp(QStringLiteral("Aperture cap (in) with oil-field units, Aperture cap (m) otherwise"));
     addContour();
     followKernel(this);
     plotitems::linkApertureCap(this, useThisCap_, apertureCap_);

@@ -10,6 +10,7 @@
 #include "fluid/fjoint.h"
 #include "fluid/ifjoint.h"
 #include "fluid/ifjointcontainer.h"
+#include "framework/src/legend.h"
 #include "framework/src/plotmodule.h"
 #include "framework/src/plotpage.h"
 #include "kernel/kernel.h"
@@ -458,6 +459,58 @@ void lookAtItems(didodave::PlotPage& page, float turnX, float turnY) {
     for (didodave::PlotItem* item : page.plotItems()) item->regenerateIfNeeded();
     page.getView().reset(page.modelExtent());
     page.getView().rotate(turnX, turnY);
+}
+
+CutPixels pixelsUnderACutPlane(didodave::PlotPage& page, didodave::PlotItem& item, const QSize& size) {
+    page.setActive();
+    page.legend()->setShow(false);
+    page.setBackground(Qt::white);
+    regenerate(item);
+    lookAtItems(page);
+    const auto tinted = [&] {
+        const QImage image = render(page, size);
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) count += image.pixel(x, y) != QColor(Qt::white).rgb() ? 1 : 0;
+        return count;
+    };
+    CutPixels pixels;
+    pixels.whole = tinted();
+    kavoro::Cube<double> extent = item.getExtent();
+    if (extent.isEmpty()) extent = page.modelExtent();
+    const kavoro::DVect span = extent.size(), middle = extent.centre();
+    const int axis = span.x() >= span.y() && span.x() >= span.z() ? 0 : span.y() >= span.z() ? 1 : 2;
+    const auto cutPixels = [&](double sign) {
+        kavoro::DVect n(0.0, 0.0, 0.0);
+        n[axis] = sign;
+        const int before = int(page.cutPlanes().size());
+        EXPECT_EQ(fraxotest::plotCommand(QStringLiteral("plot cut add plane origin (%1,%2,%3) normal 1 (%4,%5,%6)")
+                                             .arg(middle.x(), 0, 'g', 17)
+                                             .arg(middle.y(), 0, 'g', 17)
+                                             .arg(middle.z(), 0, 'g', 17)
+                                             .arg(n.x())
+                                             .arg(n.y())
+                                             .arg(n.z())),
+                  QString());
+        EXPECT_EQ(int(page.cutPlanes().size()), before + 1);
+        const int count = tinted();
+        EXPECT_EQ(fraxotest::plotCommand(QStringLiteral("plot cut delete %1").arg(before + 1)), QString());
+        return count;
+    };
+    pixels.cutOneWay = cutPixels(1.0);
+    pixels.cutOtherWay = cutPixels(-1.0);
+    return pixels;
+}
+
+void expectCutByCutPlanes(const CutPixels& pixels, bool cut) {
+    ASSERT_GT(pixels.whole, 20);
+    if (cut) {
+        EXPECT_LT(pixels.cutOneWay, pixels.whole);
+        EXPECT_LT(pixels.cutOtherWay, pixels.whole);
+    } else {
+        EXPECT_EQ(pixels.cutOneWay, pixels.whole);
+        EXPECT_EQ(pixels.cutOtherWay, pixels.whole);
+    }
 }
 
 } // namespace plotitemtest

@@ -234,4 +234,19 @@ bool shoot(didodave::PlotPage& page, const QString& name);
 // the screen's vertical and horizontal axes).
 void lookAtItems(didodave::PlotPage& page, float turnX = 30.0f, float turnY = 20.0f);
 
+// The pixels of the page's picture at size (white background, no legend) that are not white,
+// after the view was pointed at the page's items: drawn whole, and under one cut plane of the
+// page, made with the plot command as a user does, through the middle of the item's box (of
+// the page's items for an item that takes no room of its own) across its longest side, with
+// its normal one way and then the other.  The cut plane is deleted again after each.
+struct CutPixels {
+    int whole = 0;
+    int cutOneWay = 0;
+    int cutOtherWay = 0;
+};
+CutPixels pixelsUnderACutPlane(didodave::PlotPage& page, didodave::PlotItem& item, const QSize& size = QSize(480, 360));
+// Expects the cut plane to take pixels of the item with its normal either way when the item is
+// cut by cut planes, and none otherwise.
+void expectCutByCutPlanes(const CutPixels& pixels, bool cut);
+
 } // namespace plotitemtest

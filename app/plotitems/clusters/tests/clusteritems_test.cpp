@@ -45,6 +45,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QToolButton>
 
 #include <algorithm>
@@ -158,47 +159,33 @@ TEST_F(ClusterItems, NoneDrawsOrHoversWithoutARunningModel) {
     }
 }
 
-// The cluster and fluid-node items show nodes, pipes and markers whole: a cut plane of the page
-// through the middle of what an item draws leaves every drawn pixel of it in place.
+// The cluster, fluid-node and monitoring items show nodes, pipes, markers and the compass
+// whole: a cut plane of the page through the middle of what an item draws, with its normal
+// either way, leaves every drawn pixel of it in place.  The compass takes no room of its own,
+// so it stands on a page with the joint properties' points.
 TEST_F(ClusterItems, CutPlanesLeaveTheClusterItemsWhole) {
     ASSERT_TRUE(runExample(kStage));
-    page->setActive();
-    page->legend()->setShow(false);
-    page->setBackground(Qt::white);
-    const QSize size(480, 360);
-    const auto tinted = [&] {
-        const QImage image = render(*page, size);
-        int count = 0;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x) count += image.pixel(x, y) != QColor(Qt::white).rgb() ? 1 : 0;
-        return count;
-    };
     for (const char* keyword : {"boreholeClusterInjectionRate", "cleakoff", "custbound", "clustfjoints", "custnodes",
-                                "custpipes", "fjconnectedpipes"}) {
+                                "custpipes", "fjconnectedpipes", "jointprop", "path", "globalcoord"}) {
         SCOPED_TRACE(keyword);
+        didodave::PlotItem* companion =
+            QLatin1String(keyword) == QLatin1String("globalcoord") ? add(QStringLiteral("jointprop")) : nullptr;
         didodave::PlotItem* item = add(QString::fromLatin1(keyword));
         ASSERT_NE(item, nullptr);
-        regenerate(*item);
-        lookAtItems(*page);
-        const int whole = tinted();
-        ASSERT_GT(whole, 20);
-        // Across the longest side of the item's box, through its middle.
-        const kavoro::Cube<double> extent = item->getExtent();
-        const kavoro::DVect span = extent.size(), middle = extent.centre();
-        const int axis = span.x() >= span.y() && span.x() >= span.z() ? 0 : span.y() >= span.z() ? 1 : 2;
-        const QString normal = axis == 0 ? QStringLiteral("(1,0,0)") : axis == 1 ? QStringLiteral("(0,1,0)") : QStringLiteral("(0,0,1)");
-        ASSERT_EQ(fraxotest::plotCommand(QStringLiteral("plot cut add plane origin (%1,%2,%3) normal 1 %4")
-                                             .arg(middle.x(), 0, 'g', 17)
-                                             .arg(middle.y(), 0, 'g', 17)
-                                             .arg(middle.z(), 0, 'g', 17)
-                                             .arg(normal)),
-                  QString());
-        ASSERT_EQ(page->cutPlanes().size(), 1);
-        EXPECT_EQ(tinted(), whole);
-        if (QLatin1String(keyword) == QLatin1String("custbound"))
+        if (companion != nullptr) regenerate(*companion);
+        expectCutByCutPlanes(pixelsUnderACutPlane(*page, *item), false);
+        if (QLatin1String(keyword) == QLatin1String("custbound")) {
+            const kavoro::DVect middle = item->getExtent().centre();
+            ASSERT_EQ(fraxotest::plotCommand(QStringLiteral("plot cut add plane origin (%1,%2,%3) normal 1 (1,0,0)")
+                                                 .arg(middle.x(), 0, 'g', 17)
+                                                 .arg(middle.y(), 0, 'g', 17)
+                                                 .arg(middle.z(), 0, 'g', 17)),
+                      QString());
             EXPECT_TRUE(shoot(*page, QStringLiteral("plotitem-cluster-boundary-nodes-cut")));
-        ASSERT_EQ(fraxotest::plotCommand(QStringLiteral("plot cut delete 1")), QString());
+            ASSERT_EQ(fraxotest::plotCommand(QStringLiteral("plot cut delete 1")), QString());
+        }
         page->removePlotItem(item);
+        if (companion != nullptr) page->removePlotItem(companion);
     }
 }
 
@@ -522,6 +509,8 @@ TEST_F(ClusterItems, PathMarksNodesByPathIndexAndHidesALabelsNodes) {
     auto* item = addAs<PlotItemPath>(QStringLiteral("path"));
     regenerate(*item);
     EXPECT_EQ(primitives(*item).picks, connected);
+    // The markers are drawn three pixels wide.
+    EXPECT_EQ(item->displayItem().pointSize(), 3.0);
     EXPECT_EQ(item->paths().count(), int(paths.size()));
     EXPECT_TRUE(captionTexts(*item).contains(QStringLiteral("%1 nodes").arg(connected)));
     setAttribute(*item, QStringLiteral("Has cluster"), false);
@@ -576,6 +565,30 @@ TEST_F(ClusterItems, GridDrawsEveryZoneOfTheExportGridFaceByFace) {
     item->grids().setBool(0, true);
     regenerate(*item);
     snapshot(*page, QStringLiteral("plotitem-grid"));
+
+    // The outlines are two pixels wide: most drawn pixels of the page's picture lie in a square
+    // of two by two drawn pixels, which a line one pixel wide seldom makes.
+    page->legend()->setShow(false);
+    page->setBackground(Qt::white);
+    lookAtItems(*page);
+    const QImage image = render(*page, QSize(480, 360));
+    const auto drawn = [&](int x, int y) { return image.pixel(x, y) != QColor(Qt::white).rgb(); };
+    int pixels = 0, inSquares = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            if (!drawn(x, y)) continue;
+            ++pixels;
+            bool square = false;
+            for (int dy = -1; dy <= 0 && !square; ++dy)
+                for (int dx = -1; dx <= 0 && !square; ++dx) {
+                    const int x0 = x + dx, y0 = y + dy;
+                    square = x0 >= 0 && y0 >= 0 && x0 + 1 < image.width() && y0 + 1 < image.height() &&
+                             drawn(x0, y0) && drawn(x0 + 1, y0) && drawn(x0, y0 + 1) && drawn(x0 + 1, y0 + 1);
+                }
+            inSquares += square ? 1 : 0;
+        }
+    ASSERT_GT(pixels, 100);
+    EXPECT_GT(inSquares, pixels * 3 / 4) << inSquares << " of " << pixels;
 }
 
 TEST_F(ClusterItems, GridDrawsTheBlocksOfAnExternalFileShiftedAndConverted) {
@@ -617,22 +630,22 @@ TEST_F(ClusterItems, GridDrawsTheBlocksOfAnExternalFileShiftedAndConverted) {
     roundTrip(*item);
 }
 
-// The "Select file" button of a grid item asks for the grid file starting at the item's own
+// The button of a grid item's "File" row asks for the grid file starting at the item's own
 // file; an item without one starts at the file a grid item was last told to read, by its slot
 // or by a restore, and a cancelled dialog changes nothing.
 TEST_F(ClusterItems, GridFileDialogStartsAtTheLastFileAGridItemWasGiven) {
     didodave::PlotItemList* list = module->controlPanel()->itemPane()->listOf(page);
     ASSERT_NE(list, nullptr);
-    // Presses the shown "Select file" button of the item, as the user does, and answers the
+    // Presses the button of the item's shown "File" row, as the user does, and answers the
     // dialog with a cancel; the folder or file the dialog started at.
     const auto startOf = [&](PlotItemGrid* item) -> QString {
         list->selectObject(item);
         QCoreApplication::processEvents();
         QToolButton* button = nullptr;
         for (auto* row : module->controlPanel()->findChildren<didodave::AttributeWidget*>())
-            if (row->isVisible() && row->title() == QStringLiteral("Select file")) button = row->findChild<QToolButton*>();
+            if (row->isVisible() && row->title() == QStringLiteral("File")) button = row->findChild<QToolButton*>();
         if (button == nullptr) {
-            ADD_FAILURE() << "no Select file button";
+            ADD_FAILURE() << "no file button";
             return {};
         }
         fraxotest::dialogs().clear();
@@ -664,6 +677,47 @@ TEST_F(ClusterItems, GridFileDialogStartsAtTheLastFileAGridItemWasGiven) {
     EXPECT_EQ(restored->filename(), QStringLiteral("other/zones.grd"));
     EXPECT_EQ(startOf(second), QStringLiteral("other/zones.grd"));
     EXPECT_EQ(startOf(first), QStringLiteral("grids/more.grd")) << "an item with a file starts at its own";
+    list->selectObject(nullptr);
+}
+
+// A grid item starts translucent at 75 %, and its rows in the Control Panel are "File" (the
+// button that asks for the file, then the file's name, which takes a typed name), "Position"
+// and "Conversion", with no row of their own for the button.
+TEST_F(ClusterItems, GridStartsTranslucentAndHoldsItsFileButtonAndNameInOneRow) {
+    auto* item = addAs<PlotItemGrid>(QStringLiteral("grid"));
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(item->transparencyActive());
+    EXPECT_EQ(item->transparency(), 75);
+
+    didodave::ControlPanelEntryPlotPage* panel = module->controlPanel();
+    didodave::PlotItemList* list = panel->itemPane()->listOf(page);
+    ASSERT_NE(list, nullptr);
+    list->selectObject(item);
+    QCoreApplication::processEvents();
+    QStringList titles;
+    didodave::AttributeWidget* file = nullptr;
+    for (auto* row : panel->findChildren<didodave::AttributeWidget*>()) {
+        if (!row->isVisible()) continue;
+        titles << row->title();
+        if (row->title() == QStringLiteral("File")) file = row;
+    }
+    EXPECT_FALSE(titles.contains(QStringLiteral("Select file"))) << titles.join(QLatin1Char('|')).toStdString();
+    const auto position = titles.indexOf(QStringLiteral("Position"));
+    EXPECT_EQ(titles.indexOf(QStringLiteral("File")) + 1, position) << titles.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(titles.indexOf(QStringLiteral("Conversion")), position + 1);
+    ASSERT_NE(file, nullptr);
+    auto* button = file->findChild<QToolButton*>();
+    auto* name = file->findChild<QLineEdit*>();
+    ASSERT_TRUE(button != nullptr && name != nullptr);
+    EXPECT_LT(button->x(), name->x()) << "the button stands before the name";
+    EXPECT_TRUE(name->text().isEmpty());
+
+    name->setFocus();
+    QTest::keyClicks(name, QStringLiteral("grids/blocks.grd"));
+    QTest::keyClick(name, Qt::Key_Return);
+    EXPECT_EQ(item->filename(), QStringLiteral("grids/blocks.grd"));
+    item->setFilename(QStringLiteral("other/zones.grd"));
+    EXPECT_EQ(name->text(), QStringLiteral("other/zones.grd"));
     list->selectObject(nullptr);
 }
 

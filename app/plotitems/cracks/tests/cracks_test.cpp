@@ -752,6 +752,39 @@ TEST_F(CrackItems, TheReferenceDateTimeIsEditedInADateTimeField) {
     events.clear();
 }
 
+// The Control Panel rows of the crack contours and the imported events carry the help the
+// program gives them: "Use this aperture cap..." shows its text as its tool tip, the cap row and
+// the date and time reference have neither tool tip nor what's-this text, the fracture switches
+// keep their what's-this texts.
+TEST_F(CrackItems, ControlRowsCarryTheirToolTipsAndHelpTexts) {
+    struct Case {
+        const char* keyword;
+        const char* row;
+        const char* whatsThis;
+        const char* toolTip;
+    };
+    const char* const useThisCap = "Use this aperture cap for conductivity calculation";
+    didodave::ControlPanelEntryPlotPage* panel = module->controlPanel();
+    for (const Case& c : {Case{"microcrackscontours", useThisCap, "", useThisCap},
+                          Case{"microcrackscontours", "Aperture cap", "", ""},
+                          Case{"microcrackscontours", "Include Natural Fractures", "Include DFN", ""},
+                          Case{"microcrackscontours", "Include Open Fractures", "Include open fractures", ""},
+                          Case{"iae", "Date/Time Reference", "", ""}}) {
+        SCOPED_TRACE(std::string(c.keyword) + " / " + c.row);
+        didodave::PlotItem* item = add(QString::fromLatin1(c.keyword));
+        ASSERT_NE(item, nullptr);
+        didodave::PlotItemList* list = panel->itemPane()->listOf(page);
+        ASSERT_NE(list, nullptr);
+        list->selectObject(item);
+        QCoreApplication::processEvents();
+        auto* row = panel->findChild<didodave::AttributeWidget*>(QString::fromLatin1(c.row));
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->whatsThis(), QString::fromLatin1(c.whatsThis));
+        EXPECT_EQ(row->toolTip(), QString::fromLatin1(c.toolTip));
+        page->removePlotItem(item);
+    }
+}
+
 // ---- pictures ----
 
 TEST_F(CrackItems, EveryItemShowsOnAPageOfItsOwn) {
@@ -777,6 +810,33 @@ TEST_F(CrackItems, EveryItemShowsOnAPageOfItsOwn) {
         lookAtItems(*page);
         const QImage image = writeImage(*page, QStringLiteral("plotitem_cracks_%1").arg(QLatin1String(id.keyword)));
         ASSERT_FALSE(image.isNull());
+    }
+    events.clear();
+}
+
+// The page's cut planes cut the disks of the cracks and of the zones and the zones' axes, which
+// stand for cracks in the rock, and leave the joint-trace points, the gap markers and the event
+// spheres whole: a cut plane through the middle of what an item draws, with its normal either
+// way, takes pixels of the first and none of the others.
+TEST_F(CrackItems, CutPlanesCutTheCrackDisksAndLeaveThePointsMarkersAndEventsWhole) {
+    RecordedEvents recorded;
+    QVector<voduzavavedur::MicroseismicEvent>& events = *kernel().facade().microseismicEvents();
+    const QDateTime reference(QDate(2024, 5, 6), QTime(7, 8, 9));
+    for (int i = 0; i < 8; ++i)
+        events.append(voduzavavedur::MicroseismicEvent(DVect(0.6 + 0.25 * i, 1.5, 1.5), reference.addSecs(i), 1.0, 1));
+    struct Case {
+        const char* keyword;
+        bool cut;
+    };
+    for (const Case& c : {Case{"microCracks", true}, Case{"microcracksavgorientation", true},
+                          Case{"mcpermtensorfield", true}, Case{"jointTrace", false}, Case{"gap", false},
+                          Case{"pae", false}, Case{"iae", false}}) {
+        SCOPED_TRACE(c.keyword);
+        didodave::PlotItem* item = add(QString::fromLatin1(c.keyword));
+        ASSERT_NE(item, nullptr);
+        if (didodave::Attribute* open = item->attribute(QStringLiteral("Include Open Fractures"))) open->setValue(true);
+        expectCutByCutPlanes(pixelsUnderACutPlane(*page, *item), c.cut);
+        page->removePlotItem(item);
     }
     events.clear();
 }

@@ -209,6 +209,27 @@ TEST_P(EveryFluidItem, PageShowsTheItemAfterTheExampleRun) {
 INSTANTIATE_TEST_SUITE_P(Fluid, EveryFluidItem, ::testing::ValuesIn(kIdentities),
                          [](const auto& info) { return std::string(info.param.type); });
 
+// The page's cut planes cut the pipes' cylinders and the matrix flow field's arrows and leave
+// whole the points, markers, arrows and lines the other fluid items draw for nodes, pipes and
+// springs: a cut plane through the middle of what an item draws, with its normal either way,
+// takes pixels of the first two and none of the others.
+TEST_F(FluidItems, CutPlanesCutThePipesAndTheMatrixFieldAndLeaveTheNodeItemsWhole) {
+    struct Case {
+        const char* keyword;
+        bool cut;
+    };
+    for (const Case& c : {Case{"Pipes", true}, Case{"matrixflowratfield", true}, Case{"fluidPressure", false},
+                          Case{"flowRate", false}, Case{"fluidinjectionrate", false}, Case{"fjupstream", false},
+                          Case{"springcluster", false}, Case{"proppantConc", false}, Case{"proppantstress", false},
+                          Case{"fractconduct", false}, Case{"temperature", false}, Case{"pressureMatrix", false}}) {
+        SCOPED_TRACE(c.keyword);
+        PlotItem* item = add(QString::fromLatin1(c.keyword));
+        ASSERT_NE(item, nullptr);
+        expectCutByCutPlanes(pixelsUnderACutPlane(*page, *item), c.cut);
+        page->removePlotItem(item);
+    }
+}
+
 // ---- fracture fluid pressure ----
 
 TEST_F(FluidItems, FluidPressureDrawsTheActiveNodesAboveItsThreshold) {
@@ -562,6 +583,27 @@ TEST_F(FluidItems, ProppantRowsFollowTheSwitchesTheyDependOn) {
         }
         page->removePlotItem(item);
     }
+}
+
+// The fracture conductivity's "Use this aperture cap..." row shows its text as its tool tip and
+// has no what's-this text, and its cap row has neither.
+TEST_F(FluidItems, ConductivityCapRowsCarryTheToolTipAlone) {
+    const QString useThisCap = QStringLiteral("Use this aperture cap for conductivity calculation");
+    didodave::ControlPanelEntryPlotPage* panel = module->controlPanel();
+    PlotItem* item = add(QStringLiteral("fractconduct"));
+    ASSERT_NE(item, nullptr);
+    didodave::PlotItemList* list = panel->itemPane()->listOf(page);
+    ASSERT_NE(list, nullptr);
+    list->selectObject(item);
+    QCoreApplication::processEvents();
+    auto* use = panel->findChild<didodave::AttributeWidget*>(useThisCap);
+    auto* cap = panel->findChild<didodave::AttributeWidget*>(QStringLiteral("Aperture cap"));
+    ASSERT_TRUE(use != nullptr && cap != nullptr);
+    EXPECT_EQ(use->toolTip(), useThisCap);
+    EXPECT_EQ(use->whatsThis(), QString());
+    EXPECT_EQ(cap->toolTip(), QString());
+    EXPECT_EQ(cap->whatsThis(), QString());
+    page->removePlotItem(item);
 }
 
 TEST_F(FluidItems, ProppantStressShowsItsValuesInPsiWithTheSwitch) {
