@@ -395,7 +395,7 @@ void GlobalPlotPageProperties::addControls(QWidget* parent) {
 
     row = addSubRow(movie, QStringLiteral("Type"),
                     QStringLiteral("Indicates/specifies the bitmap type to generate for the bitmaps that comprise a "
-                                   "series (movie)"));
+                                   "series (move); the options are bmp, png, ppm, xbm, and xpm"));
     QComboBox* type = row->addListTool(movieFormats(), movieFileExtensionIndex());
     row->addStretchTool(1);
     // A list without a choice (a stored format that cannot be written) keeps the format.
