@@ -2505,12 +2505,18 @@ TEST_F(ControlPanel, TheLegendRowsEditTheLegendAndEachItemsCaption) {
     ASSERT_NE(placement, nullptr);
     placement->setCurrentIndex(didodave::Legend::Right);
     EXPECT_EQ(page->legend()->placement(), didodave::Legend::Right);
-    // The heading's look: switched off from its row.
-    auto* heading = row(QStringLiteral("Heading"))->findChild<QCheckBox*>();
-    ASSERT_NE(heading, nullptr);
-    heading->setFocus();
-    QTest::keyClick(heading, Qt::Key_Space);
-    EXPECT_FALSE(page->legend()->text(didodave::Legend::Heading).on);
+    // The heading's row offers its colour only: no switch, no size.
+    for (const char* title : {"Heading", "Copyright"}) {
+        SCOPED_TRACE(title);
+        EXPECT_EQ(row(QString::fromLatin1(title))->findChild<QCheckBox*>(), nullptr);
+        EXPECT_EQ(row(QString::fromLatin1(title))->findChild<QSpinBox*>(), nullptr);
+        ASSERT_NE(row(QString::fromLatin1(title))->findChild<didodave::ColorButton*>(), nullptr);
+    }
+    const didodave::LegendText before = page->legend()->text(didodave::Legend::Heading);
+    emit row(QStringLiteral("Heading"))->findChild<didodave::ColorButton*>()->colorChanged(Qt::darkRed);
+    EXPECT_EQ(page->legend()->text(didodave::Legend::Heading).color, QColor(Qt::darkRed));
+    EXPECT_EQ(page->legend()->text(didodave::Legend::Heading).size, before.size);
+    EXPECT_TRUE(page->legend()->text(didodave::Legend::Heading).on);
     // The item's row switches its caption in the legend.
     auto* caption = row(QStringLiteral("squares"))->findChild<QCheckBox*>();
     ASSERT_NE(caption, nullptr);
