@@ -54,6 +54,7 @@
 #include <QMainWindow>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QStatusBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -2504,12 +2505,18 @@ TEST_F(ControlPanel, TheLegendRowsEditTheLegendAndEachItemsCaption) {
     ASSERT_NE(placement, nullptr);
     placement->setCurrentIndex(didodave::Legend::Right);
     EXPECT_EQ(page->legend()->placement(), didodave::Legend::Right);
-    // The heading's look: switched off from its row.
-    auto* heading = row(QStringLiteral("Heading"))->findChild<QCheckBox*>();
-    ASSERT_NE(heading, nullptr);
-    heading->setFocus();
-    QTest::keyClick(heading, Qt::Key_Space);
-    EXPECT_FALSE(page->legend()->text(didodave::Legend::Heading).on);
+    // The heading's row offers its colour only: no switch, no size.
+    for (const char* title : {"Heading", "Copyright"}) {
+        SCOPED_TRACE(title);
+        EXPECT_EQ(row(QString::fromLatin1(title))->findChild<QCheckBox*>(), nullptr);
+        EXPECT_EQ(row(QString::fromLatin1(title))->findChild<QSpinBox*>(), nullptr);
+        ASSERT_NE(row(QString::fromLatin1(title))->findChild<didodave::ColorButton*>(), nullptr);
+    }
+    const didodave::LegendText before = page->legend()->text(didodave::Legend::Heading);
+    emit row(QStringLiteral("Heading"))->findChild<didodave::ColorButton*>()->colorChanged(Qt::darkRed);
+    EXPECT_EQ(page->legend()->text(didodave::Legend::Heading).color, QColor(Qt::darkRed));
+    EXPECT_EQ(page->legend()->text(didodave::Legend::Heading).size, before.size);
+    EXPECT_TRUE(page->legend()->text(didodave::Legend::Heading).on);
     // The item's row switches its caption in the legend.
     auto* caption = row(QStringLiteral("squares"))->findChild<QCheckBox*>();
     ASSERT_NE(caption, nullptr);
@@ -2839,6 +2846,44 @@ TEST_F(ControlPanel, TheLegendRowHandsThePagesMouseToTheLegendUntilAnotherRowIsC
     legend->setPlacement(didodave::Legend::Left);
     page->grabFramebuffer();
     dragLeavesTheLegend("after another row was chosen");
+}
+
+// What a press would do where the pointer rests shows in the main window's status bar, for
+// the legend chosen in the control panel as for the other targets of a page.
+TEST_F(ControlPanel, TheStatusBarTellsWhatADragOfTheLegendWouldDo) {
+    squares();
+    didodave::Legend* legend = page->legend();
+    legend->setShow(true);
+    legend->setPlacement(didodave::Legend::Floating);
+    legend->setWidth(30);
+    legend->setHeight(30);
+    legend->setX(35);
+    legend->setY(35);
+    clickRow(QStringLiteral("Legend"));
+    QStatusBar* status = fraxotest::window().statusBar();
+    status->clearMessage();
+    // Each point differs from the one before, so that every step moves the pointer.
+    const struct {
+        const char* where;
+        QPoint (*at)(const QRect& box);
+        const char* message;
+    } cases[] = {
+        {"inside", [](const QRect& box) { return box.center() + QPoint(3, 2); }, "Left Drag: move"},
+        {"on the right side", [](const QRect& box) { return QPoint(box.right(), box.center().y()); }, "Left Drag: resize"},
+        {"inside again", [](const QRect& box) { return box.center(); }, "Left Drag: move"},
+        {"on the left side", [](const QRect& box) { return QPoint(box.left(), box.center().y()); }, "Left Drag: resize"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        // The legend as the page lays it out now.
+        QCoreApplication::processEvents();
+        page->grabFramebuffer();
+        const QPoint at = c.at(legend->extent().toPainter(page->size().height()));
+        QMouseEvent move(QEvent::MouseMove, at, page->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(page, &move);
+        EXPECT_EQ(page->manipulateTarget()->current(), static_cast<didodave::InteractiveTarget*>(legend));
+        EXPECT_EQ(status->currentMessage(), QString::fromLatin1(c.message));
+    }
 }
 
 // The legend's rows end with one for each cut plane: its box switches the plane's lines in

@@ -667,13 +667,16 @@ TEST_F(PlotCommand, LegendPhraseSetsTheLegendItemByItem) {
              EXPECT_EQ(l.outline().color, QColor(Qt::red));
              EXPECT_EQ(l.outline().width, 5);
          }},
-        {"plot set legend heading color #123456 size 80 style 2 family Serif copyright color #80ff0000",
+        // The heading and the copyright line take a colour and keep their look.
+        {"plot set legend heading color #123456 copyright color #80ff0000",
          [](const Legend& l) {
              const didodave::LegendText& h = l.text(Legend::Heading);
+             const didodave::LegendText& fresh = Legend().text(Legend::Heading);
              EXPECT_EQ(h.color, QColor(0x12, 0x34, 0x56));
-             EXPECT_EQ(h.size, 80);
-             EXPECT_EQ(h.style, 2);
-             EXPECT_EQ(h.family, QStringLiteral("Serif"));
+             EXPECT_EQ(h.size, fresh.size);
+             EXPECT_EQ(h.style, fresh.style);
+             EXPECT_EQ(h.family, fresh.family);
+             EXPECT_TRUE(h.on);
              EXPECT_EQ(l.text(Legend::Copyright).color, QColor(255, 0, 0, 128));
          }},
         {"plot set legend custit family \"Two Words\" step off time style 1 viewinfo off viewdip off vieweye on size 30",
@@ -730,8 +733,11 @@ TEST_F(PlotCommand, LegendPhraseErrorsStopAtTheFault) {
         {"plot set legend position 50", "Missing expected parameter number 5", "plot set legend position 50 40"},
         {"plot set legend position 101 10", "Parameter 4 (101) falls outside of allowed range", ""},
         {"plot set legend outline width 0 color red", "Parameter 5 (0) falls outside of allowed range", ""},
-        {"plot set legend heading size 30 style 7 color red", "Parameter 7 (7) falls outside of allowed range",
-         "plot set legend heading size 30"},
+        {"plot set legend custit size 30 style 7 color red", "Parameter 7 (7) falls outside of allowed range",
+         "plot set legend custit size 30"},
+        // Of the heading's and the copyright line's look only the colour is set.
+        {"plot set legend heading size 80", "Bad conversion of parameter number 4 (size)", ""},
+        {"plot set legend copyright off", "Bad conversion of parameter number 4 (off)", ""},
         {"plot set legend step shade 3", "Bad conversion of parameter number 4 (shade)", ""},
         {"plot set legend viewcenter color nocolour viewinfo on", "Bad conversion of parameter number 5 (nocolour)", ""},
         {"plot set legend time size", "Missing expected parameter number 5", ""},
@@ -917,11 +923,11 @@ TEST_F(PlotCommand, EveryDocumentedKeywordIsAccepted) {
         {"legend", "size", "plot set legend placement floating", "plot set legend ", "30 60"},
         {"legend", "position", "", "plot set legend ", "10 20"},
         {"legend", "outline", "", "plot set legend ", "width 5"},
-        {"legend", "heading", "", "plot set legend ", "size 70"},
+        {"legend", "heading", "", "plot set legend ", "color #ff0070"},
         {"legend", "step", "", "plot set legend ", "size 71"},
         {"legend", "time", "", "plot set legend ", "size 72"},
         {"legend", "custit", "", "plot set legend ", "size 73"},
-        {"legend", "copyright", "", "plot set legend ", "size 74"},
+        {"legend", "copyright", "", "plot set legend ", "color #ff0074"},
         {"legend", "viewinfo", "", "plot set legend ", "on"},
         {"legend", "viewcenter", "", "plot set legend ", "size 75"},
         {"legend", "vieweye", "", "plot set legend ", "size 76"},
@@ -931,10 +937,10 @@ TEST_F(PlotCommand, EveryDocumentedKeywordIsAccepted) {
         {"legend", "viewprojection", "", "plot set legend ", "size 80"},
         {"line", "color", "", "plot set legend outline ", "#00ff00"},
         {"line", "width", "", "plot set legend outline ", "3"},
-        {"text", "size", "", "plot set legend heading ", "81"},
-        {"text", "family", "", "plot set legend heading ", "Serif"},
-        {"text", "style", "", "plot set legend heading ", "2"},
-        {"text", "color", "", "plot set legend heading ", "#ff0000"},
+        {"text", "size", "", "plot set legend step ", "81"},
+        {"text", "family", "", "plot set legend step ", "Serif"},
+        {"text", "style", "", "plot set legend step ", "2"},
+        {"text", "color", "", "plot set legend step ", "#ff0000"},
         {"displaypropertiesglobal", "printsize", "", "plot set ", "641 481"},
         {"displaypropertiesglobal", "movieextension", "", "plot set ", ""},
         {"displaypropertiesglobal", "moviesize", "", "plot set ", "321 241"},

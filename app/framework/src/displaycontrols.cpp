@@ -210,10 +210,21 @@ void Legend::addControls(QWidget* parent, bool titleAndCaption) {
     follow(this, &Legend::changed, lineWidth, [lineWidth, this] { lineWidth->setValue(outline_.width); });
     follow(this, &Legend::changed, lineColor, [lineColor, this] { lineColor->setColor(outline_.color); });
 
-    addLookRow(parent, this, Heading, QStringLiteral("Heading"),
-               QStringLiteral("Specifies\\indicates the look of the legend's heading"));
-    addLookRow(parent, this, Copyright, QStringLiteral("Copyright"),
-               QStringLiteral("Specifies\\indicates the look of the copyright line"));
+    // The heading and the copyright line offer their colour only.
+    const auto colourRow = [this, parent](TextRole role, const QString& title, const QString& help) {
+        AttributeWidget* r = addRow(parent, title, help);
+        ColorButton* color = r->addColorTool(texts_[role].color);
+        color->setToolTip(QStringLiteral("Text colour"));
+        r->addStretchTool(1);
+        connect(color, &ColorButton::colorChanged, this, [this, role](const QColor& c) {
+            LegendText t = texts_[role];
+            t.color = c;
+            setText(role, t);
+        });
+        follow(this, &Legend::changed, color, [color, this, role] { color->setColor(texts_[role].color); });
+    };
+    colourRow(Heading, QStringLiteral("Heading"), QStringLiteral("Specifies\\indicates the colour of the legend's heading"));
+    colourRow(Copyright, QStringLiteral("Copyright"), QStringLiteral("Specifies\\indicates the colour of the copyright line"));
 
     row = addRow(parent, QStringLiteral("View Info"),
                  QStringLiteral("Sets inclusion of view information on the legend.  Sub-attributes provide control "
@@ -395,7 +406,7 @@ void GlobalPlotPageProperties::addControls(QWidget* parent) {
 
     row = addSubRow(movie, QStringLiteral("Type"),
                     QStringLiteral("Indicates/specifies the bitmap type to generate for the bitmaps that comprise a "
-                                   "series (movie)"));
+                                   "series (move); the options are bmp, png, ppm, xbm, and xpm"));
     QComboBox* type = row->addListTool(movieFormats(), movieFileExtensionIndex());
     row->addStretchTool(1);
     // A list without a choice (a stored format that cannot be written) keeps the format.

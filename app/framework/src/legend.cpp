@@ -57,7 +57,13 @@ bool modifyText(Legend& legend, Legend::TextRole role, Parse& parser) {
     bool any = false;
     for (;; any = true) {
         LegendText t = legend.text(role);
-        if (!Legend::readTextWord(t, parser)) return any;
+        // The heading and the copyright line take their colour only.
+        if (Legend::colourOnly(role)) {
+            if (parser.isKeyword(QStringLiteral("color")) != 0) return any;
+            t.color = Legend::readColor(parser);
+        } else if (!Legend::readTextWord(t, parser)) {
+            return any;
+        }
         legend.setText(role, t);
     }
 }
@@ -83,18 +89,24 @@ QString copyrightText() {
     return QStringLiteral("Copyright (c) %1").arg(owner);
 }
 
+// The fixed look of the heading or the copyright line, in the given colour.
+LegendText fixedLook(Legend::TextRole role, const QColor& color) {
+    LegendText t;
+    t.family = role == Legend::Heading ? QStringLiteral("DejaVu Serif") : QStringLiteral("DejaVu Sans");
+    t.size = role == Legend::Heading ? 94 : 40;
+    t.style = role == Legend::Heading ? 3 : 0;
+    t.color = color;
+    return t;
+}
+
 } // namespace
 
 Legend::Legend(QObject* parent, bool global) : QObject(parent), global_(global) {
     texts_[Title].family = QStringLiteral("DejaVu Serif");
     texts_[Title].size = 55;
     texts_[Title].style = 1;
-    texts_[Heading].family = QStringLiteral("DejaVu Serif");
-    texts_[Heading].size = 94;
-    texts_[Heading].style = 3;
-    texts_[Copyright].family = QStringLiteral("DejaVu Sans");
-    texts_[Copyright].size = 40;
-    texts_[Copyright].style = 0;
+    texts_[Heading] = fixedLook(Heading, Qt::black);
+    texts_[Copyright] = fixedLook(Copyright, Qt::black);
     // The view lines start as centre, dip, radius and projection shown.
     texts_[ViewEye].on = false;
     texts_[ViewNormal].on = false;
@@ -181,8 +193,9 @@ void Legend::setViewInfo(bool on) {
 }
 
 void Legend::setText(TextRole role, const LegendText& text) {
-    if (texts_[role] == text) return;
-    texts_[role] = text;
+    const LegendText look = colourOnly(role) ? fixedLook(role, text.color) : text;
+    if (texts_[role] == look) return;
+    texts_[role] = look;
     emit changed();
 }
 
@@ -231,7 +244,10 @@ void Legend::loadSettings(QSettings& settings) {
     if (c.isValid()) outline_.color = c;
     outline_.width = storedInteger(settings, QStringLiteral("width"), outline_.width, 1, 20);
     settings.endGroup();
-    for (int r = 0; r < TextRoleCount; ++r) texts_[r].load(settings, QString::fromLatin1(kTextKeys[r]));
+    for (int r = 0; r < TextRoleCount; ++r) {
+        texts_[r].load(settings, QString::fromLatin1(kTextKeys[r]));
+        if (colourOnly(TextRole(r))) texts_[r] = fixedLook(TextRole(r), texts_[r].color);
+    }
     viewInfo_ = settings.value(QStringLiteral("view info"), viewInfo_).toBool();
     settings.endGroup();
 }
@@ -301,7 +317,10 @@ QStringList Legend::commandText() const {
     else if (placement_ == Floating) list << QStringLiteral("float");
     list << QStringLiteral("size %1 %2").arg(width_).arg(height_) << QStringLiteral("position %1 %2").arg(x_).arg(y_);
     list << QStringLiteral("outline") << linePhrase(outline_);
-    for (const RoleWord& w : kRoleWords) list << QString::fromLatin1(w.word) << textWords(texts_[w.role]);
+    for (const RoleWord& w : kRoleWords)
+        list << QString::fromLatin1(w.word)
+             << (colourOnly(w.role) ? QStringList{QStringLiteral("color ") + colorWord(texts_[w.role].color)}
+                                    : textWords(texts_[w.role]));
     list << QStringLiteral("viewinfo") << (viewInfo_ ? QStringLiteral("on") : QStringLiteral("off"));
     for (const RoleWord& w : kViewWords) list << QString::fromLatin1(w.word) << textWords(texts_[w.role]);
     return list;

@@ -97,6 +97,9 @@ public:
     enum TextRole { Title, Caption, Heading, Copyright, StepText, Time, Customer,
                     ViewCenter, ViewNormal, ViewRadius, ViewEye, ViewDip, ViewProjection, TextRoleCount };
     const LegendText& text(TextRole role) const { return texts_[role]; }
+    // The heading and the copyright line keep their font, size and style and are always shown:
+    // of their look only the colour changes (setText takes the colour alone).
+    static bool colourOnly(TextRole role) { return role == Heading || role == Copyright; }
     void setText(TextRole role, const LegendText& text);
     const LegendLine& outline() const { return outline_; }
     void setOutline(const LegendLine& line);

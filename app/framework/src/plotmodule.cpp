@@ -40,6 +40,7 @@
 #include <QListView>
 #include <QListWidget>
 #include <QMenu>
+#include <QStatusBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -167,6 +168,9 @@ void PlotModule::setupModule(QMenu* newItemMenu) {
         connect(entry, &QAction::triggered, this, &PlotModule::create);
     }
     if (MainWindow* mainWindow = window()) {
+        QStatusBar* status = mainWindow->statusBar();
+        connect(this, &PlotModule::interactiveMessageChanged, status,
+                [status](const QString& message) { status->showMessage(message); });
         auto* dock = new QDockWidget(QStringLiteral("Control Panel"), mainWindow);
         dock->setObjectName(QStringLiteral("ControlPanelDock"));
         controlPanel_ = new ControlPanelEntryPlotPage(dock, true);
@@ -402,6 +406,8 @@ PlotPage* PlotModule::createPlotPage(quint32 number, const QString& fileName, bo
         if (tool->action()->isChecked()) copy->onTrigger(true);
     }
     connect(page, &PlotPage::modifiedChanged, this, [this] { onModifyChanged(); });
+    connect(page, &Display::interactiveMessage, this,
+            [this](const QStringList& lines) { emit interactiveMessageChanged(lines.join(QLatin1Char(' '))); });
     // The Base page is never modified itself: its contents belong to the project, which
     // changes with them.
     if (base) {

@@ -156,6 +156,9 @@ signals:
     void plotOpened(const QString& fullFileName);
     // A page was made (a new page, one opened from its file, a chart's own page), ready to show.
     void pageCreated(PlotPage* page);
+    // What a press would do where the pointer is on a page (the legend's drag, a tool's next
+    // click), relayed from every page; the main window's status bar shows it.
+    void interactiveMessageChanged(const QString& message);
 
 private slots:
     // The engine has started: the plot command's help (the current page's words, then the

@@ -601,8 +601,8 @@ void PlotPage::mouseMoveEvent(QMouseEvent* event) {
                 QToolTip::showText(event->globalPosition().toPoint(), lines.join(QLatin1Char('\n')), this);
             else QToolTip::hideText();
         } else {
+            // The legend's own message goes to the status bar as every target's does.
             setCursor(shapes[mode]);
-            setStatusTip(legend()->interactiveMessage());
         }
     }
     Display::mouseMoveEvent(event);
