@@ -763,19 +763,19 @@ TEST_F(ScaleBoxPage, EachGroupsHelpSaysWhatItSpecifies) {
         const char* group;
         const char* help;
     } cases[] = {
-        {"Box", "Specifies\\indicates the display state of the box.  Contains sub-attributes for setting: "
+        {"Box", "Specifies\\indicates the display state of the box.  Contains sub-attributes for specification of: "
                 "colors, fill, wireframe (on or off, thickness), backface culling, lighting, offset, and cutline."},
         {"Minor grid", "Specifies\\indicates the display state of the minor grid.  Contains sub-attributes for "
-                       "setting: line color, style, and thickness, and grid scaling"},
+                       "specification of: line color, style, and thickness, and grid scaling"},
         {"Major grid", "Specifies\\indicates the display state of the major grid.  Contains sub-attributes for "
-                       "setting: line color, style, and thickness, and grid scaling"},
+                       "specification of: line color, style, and thickness, and grid scaling"},
         {"Labels", "Specifies\\indicates whether to include labels for the values at each major grid interval.  "
-                   "Contains sub-attributes for setting: line color, style, and thickness, text size, "
+                   "Contains sub-attributes for specification of: line color, style, and thickness, text size, "
                    "font, and style, colors, and a toggle for exponiential notation "},
         {"Arrows", "Specifies\\indicates whether to include axis-labeled arrows on the item.  Contains "
-                   "sub-attributes for setting: axis colors and label inclusion."},
+                   "sub-attributes for specification of: axis colors and label inclusion."},
         {"Range", "Specifies\\indicates automatic or manual control of the grid range.  Sub-attributes provide "
-                  "the settings of: the minimum  and maximum x, y, and z values for the grid, and the grid margin "
+                  "specification of: the minimum  and maximum x, y, and z values for the grid, and the grid margin "
                   "(its size and distance from the model items plotted"},
     };
     for (const auto& c : cases) {

@@ -975,7 +975,7 @@ void PlotItemScaleBox::addControls(QWidget* content) {
     using Self = PlotItemScaleBox;
     AttributeWidget* row = addGroup(content, nullptr, QStringLiteral("Box"),
                                     QStringLiteral("Specifies\\indicates the display state of the box.  Contains "
-                                                   "sub-attributes for setting: colors, fill, wireframe (on "
+                                                   "sub-attributes for specification of: colors, fill, wireframe (on "
                                                    "or off, thickness), backface culling, lighting, offset, and "
                                                    "cutline."));
     boolTool(row, this, &Self::showBox, &Self::setShowBox);
@@ -1011,7 +1011,7 @@ void PlotItemScaleBox::addControls(QWidget* content) {
     for (const Grid& g : grids) {
         row = addGroup(content, nullptr, QString::fromLatin1(g.title),
                        QStringLiteral("Specifies\\indicates the display state of the %1 grid.  Contains sub-attributes "
-                                      "for setting: line color, style, and thickness, and grid scaling")
+                                      "for specification of: line color, style, and thickness, and grid scaling")
                            .arg(QLatin1String(g.kind)));
         boolTool(row, this, g.shown, g.show);
         row->addStretchTool(1);
@@ -1047,7 +1047,7 @@ void PlotItemScaleBox::addControls(QWidget* content) {
 
     row = addGroup(content, nullptr, QStringLiteral("Labels"),
                    QStringLiteral("Specifies\\indicates whether to include labels for the values at each major grid "
-                                  "interval.  Contains sub-attributes for setting: line color, style, "
+                                  "interval.  Contains sub-attributes for specification of: line color, style, "
                                   "and thickness, text size, font, and style, colors, and a toggle for exponiential "
                                   "notation "));
     boolTool(row, this, &Self::showLabels, &Self::setShowLabels);
@@ -1069,7 +1069,7 @@ void PlotItemScaleBox::addControls(QWidget* content) {
     // current settings, which building the pane leaves as they are.
     row = addGroup(content, nullptr, QStringLiteral("Arrows"),
                    QStringLiteral("Specifies\\indicates whether to include axis-labeled arrows on the item.  Contains "
-                                  "sub-attributes for setting: axis colors and label inclusion."));
+                                  "sub-attributes for specification of: axis colors and label inclusion."));
     boolTool(row, this, &Self::showAxes, &Self::setShowAxes);
     row->addStretchTool(1);
     sub = addGroup(content, row, QStringLiteral("Labels"),
@@ -1092,7 +1092,7 @@ void PlotItemScaleBox::addControls(QWidget* content) {
 
     row = addGroup(content, nullptr, QStringLiteral("Range"),
                    QStringLiteral("Specifies\\indicates automatic or manual control of the grid range.  Sub-attributes "
-                                  "provide the settings of: the minimum  and maximum x, y, and z values for the grid, "
+                                  "provide specification of: the minimum  and maximum x, y, and z values for the grid, "
                                   "and the grid margin (its size and distance from the model items plotted"));
     boolTool(row, this, &Self::autoRange, &Self::setAutoRange);
     row->addLabelTool(QStringLiteral("auto, Margin="));
