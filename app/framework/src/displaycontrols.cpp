@@ -463,8 +463,7 @@ void PlotPage::displayLegendAttributes(QWidget* pane) {
     if (Legend* l = legend()) l->addControls(pane);
     for (PlotItem* item : plotItems()) {
         const QString title = item->label().isEmpty() ? item->displayName() : item->label();
-        AttributeWidget* row = addRow(pane, title, QStringLiteral("Specifies\\indicates whether the item writes its "
-                                                                  "caption into the legend"));
+        AttributeWidget* row = addRow(pane, title, QStringLiteral("TODO description..."));
         QCheckBox* caption = row->addBoolTool(item->showCaption());
         row->addStretchTool(1);
         connect(caption, &QCheckBox::toggled, item, &PlotItem::setShowCaption);
