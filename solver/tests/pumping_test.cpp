@@ -343,6 +343,52 @@ TEST(WellboreHydrostatics, NodesBelowTheHeadStartAtTheColumnUnderTheModelsGravit
     for (const auto* joint : joints) EXPECT_DOUBLE_EQ(static_cast<const FJoint*>(joint)->pressure, expected);
 }
 
+// The wellbore's friction law takes the model fluid's flow behaviour index, as the fracture
+// network's flow coefficient does: the Newtonian law for an index of exactly 1, the power law
+// otherwise, whatever the fluid's Newtonian flag says.
+TEST(WellboreFriction, FollowsTheFlowBehaviourIndexNotTheNewtonianFlag) {
+    struct Case {
+        bool newtonian;
+        double index;
+    };
+    const Case cases[] = {{true, 1.0}, {true, 0.5}, {false, 0.5}, {false, 1.0}};
+    for (const Case& k : cases) {
+        facadetest::facade().setCanceled(false);
+        ModelData model;
+        smallblock::describe(model, 2.0, 16.0, false);
+        voduzavavedur::FluidProperty& water = smallblock::addWater(model);
+        water.newtonian = k.newtonian;
+        water.flowBehaviorIndex = k.index;
+        water.flowConsistencyIndex = 0.02;
+        model.fluidSettings.fluidCavitationPressure = 0.0;
+        voduzavavedur::ZvBorehole hole;
+        hole.radius = kBoreholeRadius;
+        hole.pressure = 1e5;
+        voduzavavedur::Segment lead;
+        lead.setEnds(kavoro::DVect(-0.6, 0.0, 0.0), kavoro::DVect(-0.6, 0.0, -1.0));
+        hole.segments.push_back(lead);
+        voduzavavedur::Segment open;  // a stage, so that the borehole is pumped
+        open.type = voduzavavedur::Segment::OpenHole;
+        open.setEnds(kavoro::DVect(-0.6, 0.0, -1.0), kavoro::DVect(-1.4, 0.0, -1.0));
+        open.openHoleTopRadius = open.openHoleBottomRadius = 0.2 / 0.0254;
+        open.stageName = QStringLiteral("Stage 1");
+        hole.segments.push_back(open);
+        model.boreholes.push_back(hole);
+        kavoro::RecordingOutput out;
+        Global g(&out);
+        ASSERT_EQ(g.init(&model, false, QString(), {}, false), nullptr);
+        ASSERT_NE(g.getFBoreholeContainer(), nullptr);
+        const FluidBorehole& borehole = *g.getFBoreholeContainer()->boreholes()[0];
+        const auto& fluid = g.fluidNetwork()->fluids().modelFluid();
+        const double a = borehole.radius();
+        const double n = k.index;
+        const double expected =
+            n == 1.0 ? 8.0 * fluid.viscosity / 3.14159265 / std::pow(a, 4)
+                     : 2.0 * fluid.consistencyIndex / a * std::pow((1.0 + 3.0 * n) / (3.14159265 * n * a * a * a), n);
+        EXPECT_DOUBLE_EQ(borehole.frictionCoefficient(), expected) << k.newtonian << " n=" << n;
+    }
+}
+
 }  // namespace pumping_test
 
 namespace pumping_test {
