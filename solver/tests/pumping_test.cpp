@@ -10,6 +10,7 @@
 #include "driver/driverhistories.h"
 #include "driver/global.h"
 #include "driver/histories.h"
+#include "facade/archive.h"
 #include "facade/history.h"
 #include "fluid/fjoint.h"
 #include "fluid/fluidjoint.h"
@@ -26,8 +27,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <set>
+#include <sstream>
 #include <vector>
 
 namespace pumping_test {
@@ -477,6 +480,34 @@ class PumpingWithoutCalibration : public Pumping {
 protected:
     void adjust(ModelData& m) override { m.flowCalibrationFactors.clear(); }
 };
+
+// The fluid network's block of the model state starts with the fluid time step, the time the
+// run advanced the network to, the safety factor and the largest conductance-to-volume ratio
+// of the last time-step computation.
+TEST_F(PumpingWithoutCalibration, TheNetworksBlockKeepsItsTimeAndLargestConductanceRatio) {
+    scheduleRun();
+    ASSERT_FALSE(HasFailure());
+    cycle(1e-6, false);
+    FluidJoint& net = *g.fluidNetwork();
+    ASSERT_GT(g.values().simulationTime, 0.0);
+    EXPECT_EQ(net.time(), g.values().simulationTime);
+    ASSERT_GT(net.largestConductanceRatio(), 0.0);
+
+    std::stringstream stream(std::ios::in | std::ios::out | std::ios::binary);
+    {
+        voduzavavedur::Archive out(stream, true);
+        QHash<std::int64_t, FJoint*> byId;
+        net.archive(out, byId);
+    }
+    const std::string bytes = stream.str();
+    ASSERT_GE(bytes.size(), 4 * sizeof(double));
+    double head[4];
+    std::memcpy(head, bytes.data(), sizeof(head));
+    EXPECT_EQ(head[0], net.fTimeStep());
+    EXPECT_EQ(head[1], g.values().simulationTime);
+    EXPECT_EQ(head[2], net.timeStepSafetyFactor());
+    EXPECT_EQ(head[3], net.largestConductanceRatio());
+}
 
 TEST_F(PumpingWithoutCalibration, FluidLeavesThePumpedJoints) {
     FluidBorehole& borehole = scheduleRun();
