@@ -300,6 +300,24 @@ TEST_F(Pumping, ProppantPlacementTakesTheRunningModelsProppantRecord) {
     EXPECT_TRUE(message.startsWith(QStringLiteral("Make sure that borehole logic is active"))) << message.toStdString();
 }
 
+// A borehole pumped at pressure (Pa): a segment down 1 m from the head, without a cluster,
+// then an open hole of 0.2 m radius along -x, the stage "Stage 1".
+voduzavavedur::ZvBorehole openHoleBelowTheHead(double pressure) {
+    voduzavavedur::ZvBorehole hole;
+    hole.radius = kBoreholeRadius;
+    hole.pressure = pressure;
+    voduzavavedur::Segment lead;
+    lead.setEnds(kavoro::DVect(-0.6, 0.0, 0.0), kavoro::DVect(-0.6, 0.0, -1.0));
+    hole.segments.push_back(lead);
+    voduzavavedur::Segment open;
+    open.type = voduzavavedur::Segment::OpenHole;
+    open.setEnds(kavoro::DVect(-0.6, 0.0, -1.0), kavoro::DVect(-1.4, 0.0, -1.0));
+    open.openHoleTopRadius = open.openHoleBottomRadius = 0.2 / 0.0254;  // 0.2 m, given in inches
+    open.stageName = QStringLiteral("Stage 1");
+    hole.segments.push_back(open);
+    return hole;
+}
+
 // A borehole pumped at a pressure from a head 1 m above its open hole, in a model whose gravity
 // is 5 m/s2: the hole's node starts from the pumped pressure and the fluid column above it
 // under the model's gravity, and the joints that the removal of its core opens take that
@@ -312,19 +330,7 @@ TEST(WellboreHydrostatics, NodesBelowTheHeadStartAtTheColumnUnderTheModelsGravit
     model.fluidSettings.fluidCavitationPressure = 0.0;
     model.gravity = 5.0;
     constexpr double kPumped = 1e5;  // Pa
-    voduzavavedur::ZvBorehole hole;
-    hole.radius = kBoreholeRadius;
-    hole.pressure = kPumped;
-    voduzavavedur::Segment lead;  // down from the head, no cluster
-    lead.setEnds(kavoro::DVect(-0.6, 0.0, 0.0), kavoro::DVect(-0.6, 0.0, -1.0));
-    hole.segments.push_back(lead);
-    voduzavavedur::Segment open;
-    open.type = voduzavavedur::Segment::OpenHole;
-    open.setEnds(kavoro::DVect(-0.6, 0.0, -1.0), kavoro::DVect(-1.4, 0.0, -1.0));
-    open.openHoleTopRadius = open.openHoleBottomRadius = 0.2 / 0.0254;  // 0.2 m, given in inches
-    open.stageName = QStringLiteral("Stage 1");
-    hole.segments.push_back(open);
-    model.boreholes.push_back(hole);
+    model.boreholes.push_back(openHoleBelowTheHead(kPumped));
     kavoro::RecordingOutput out;
     Global g(&out);
     ASSERT_EQ(g.init(&model, false, QString(), {}, false), nullptr);
@@ -364,19 +370,7 @@ TEST(WellboreFriction, FollowsTheFlowBehaviourIndexNotTheNewtonianFlag) {
         water.flowBehaviorIndex = k.index;
         water.flowConsistencyIndex = 0.02;
         model.fluidSettings.fluidCavitationPressure = 0.0;
-        voduzavavedur::ZvBorehole hole;
-        hole.radius = kBoreholeRadius;
-        hole.pressure = 1e5;
-        voduzavavedur::Segment lead;
-        lead.setEnds(kavoro::DVect(-0.6, 0.0, 0.0), kavoro::DVect(-0.6, 0.0, -1.0));
-        hole.segments.push_back(lead);
-        voduzavavedur::Segment open;  // a stage, so that the borehole is pumped
-        open.type = voduzavavedur::Segment::OpenHole;
-        open.setEnds(kavoro::DVect(-0.6, 0.0, -1.0), kavoro::DVect(-1.4, 0.0, -1.0));
-        open.openHoleTopRadius = open.openHoleBottomRadius = 0.2 / 0.0254;
-        open.stageName = QStringLiteral("Stage 1");
-        hole.segments.push_back(open);
-        model.boreholes.push_back(hole);
+        model.boreholes.push_back(openHoleBelowTheHead(1e5));
         kavoro::RecordingOutput out;
         Global g(&out);
         ASSERT_EQ(g.init(&model, false, QString(), {}, false), nullptr);
