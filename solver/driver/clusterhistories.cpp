@@ -93,8 +93,8 @@ private:
 
 class ClusterHistorySystem::NetworkView final : public IHistoryFluidNetwork {
 public:
-    NetworkView(FluidJoint& network, Lattice& lattice, ClusterVolumeSums& sums)
-        : net_(network), lattice_(lattice), sums_(sums) {}
+    NetworkView(FluidJoint& network, Lattice& lattice, ClusterVolumeSums& sums, const SimplifiedLogic& logic)
+        : net_(network), lattice_(lattice), sums_(sums), logic_(logic) {}
     void computeFlowTotals() override { voduzavavedur::computeFlowTotals(net_, totals_); }
     double totalInflow() const override { return totals_.inflow; }
     double totalOutflow() const override { return totals_.outflow; }
@@ -113,13 +113,14 @@ public:
         return net_.grid().findFJointWithin(p, radius);
     }
     void updateClusterVolumes(double screenOutDiameter) override {
-        sums_.update(net_, lattice_, screenOutDiameter, false);
+        sums_.update(net_, lattice_, screenOutDiameter, logic_.sumsInnerJointsOnly());
     }
 
 private:
     FluidJoint& net_;
     Lattice& lattice_;
     ClusterVolumeSums& sums_;
+    const SimplifiedLogic& logic_;
     FlowTotals totals_;
 };
 
@@ -127,7 +128,7 @@ ClusterHistorySystem::ClusterHistorySystem(Lattice& lattice, const FluidBHContai
                                            const SimplifiedLogic& logic, FluidJoint* network, ClusterVolumeSums* sums,
                                            BoundaryPipes boundaryPipes)
     : lattice_(lattice), boreholes_(boreholes), logic_(logic), boundaryPipes_(std::move(boundaryPipes)) {
-    if (network != nullptr && sums != nullptr) network_ = std::make_unique<NetworkView>(*network, lattice, *sums);
+    if (network != nullptr && sums != nullptr) network_ = std::make_unique<NetworkView>(*network, lattice, *sums, logic);
     for (const auto& cluster : lattice.ownedClusters()) {
         clusters_.push_back(std::make_unique<ClusterView>(*cluster, *this));
         byCluster_.insert(cluster.get(), clusters_.back().get());

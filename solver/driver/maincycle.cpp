@@ -292,6 +292,7 @@ void Global::cycle(const double& span, const double& convergenceFactor, bool mat
                 runMechanicalPart(fluidSteps, simplifiedSteps, fluidTime, beside);
             }
             values_.simulationTime += values_.timeStep;
+            if (fluidSteps) fluidNetwork_->setTime(values_.simulationTime);
             notify(CyclePhase::TimeAdvance);
             if (simplifiedSteps) {
                 // The clusters' fracture growth since the last step, for the outer joints'

@@ -94,7 +94,8 @@ WellboreFluid wellboreFluid(const FluidJoint& network) {
     const FluidTable& fluids = network.fluids();
     if (fluids.fluidIndex() < 0 || fluids.fluidIndex() >= fluids.count()) return fluid;
     const FluidRecord& record = fluids.modelFluid();
-    fluid.flowBehaviourIndex = record.newtonian ? 1.0 : record.behaviorIndex;
+    // The friction law, as the fracture network's flow coefficient, goes by the index alone.
+    fluid.flowBehaviourIndex = record.behaviorIndex;
     fluid.consistencyIndex = record.consistencyIndex;
     fluid.viscosity = record.viscosity;
     return fluid;

@@ -101,6 +101,7 @@ void FluidJoint::finishFluidTimeStep() {
         fTimeStep1_ = didodave::minimumOverRanks(fTimeStep1_, context);
         fBulkModUns_ = didodave::maximumOverRanks(fBulkModUns_, context);
     }
+    largestConductanceRatio_ = fBulkModUns_;
     fTimeStep_ *= f;
     fTimeStep1_ *= f;
     const double g = settings_.gravity != 0.0 ? settings_.gravity : 1e-7;

@@ -200,13 +200,13 @@ void FluidNetworkArchive::archive(FluidJoint& network, Archive& ar, QHash<std::i
 }
 
 void FluidNetworkArchive::archiveScalars(FluidJoint& n, Archive& ar) {
-    // The network keeps no time of its own (the driver holds it): the second value is the
-    // fluid-modulus step, the fourth the largest conductance-to-volume ratio of the last
-    // time-step computation.
+    // The fluid time step, the network's time, the safety factor and the largest
+    // conductance-to-volume ratio of the last time-step computation.  The modulus step and its
+    // scaled ratio are not kept: the next time-step computation makes them again.
     Archive::archiveDouble(ar, n.fTimeStep_);
-    Archive::archiveDouble(ar, n.fTimeStep1_);
+    Archive::archiveDouble(ar, n.time_);
     Archive::archiveDouble(ar, n.timeStepSafetyFactor_);
-    Archive::archiveDouble(ar, n.fBulkModUns_);
+    Archive::archiveDouble(ar, n.largestConductanceRatio_);
     Archive::archiveDouble(ar, n.flowCalibrationFactor_);
     std::int32_t fluidIndex = n.fluids_.fluidIndex();
     bool single = n.fluids_.singleFluid();

@@ -491,7 +491,7 @@ void FluidNetworkArchive::restoreDecomposed(FluidJoint& n, Archive& ar, QHash<st
     auto shrinkLine = [&](const char* when) {
         if (rank == 0 || rank == 1)
             qDebug().noquote() << QStringLiteral(" %1 : number of nodes on rank %2: ").arg(QLatin1String(when)).arg(rank)
-                               << n.fjoints_.size() << " Epsilon =" << margin;
+                               << n.fjoints_.size() << "  Epsilon =" << margin;
     };
     shrinkLine("before shrink");
     std::vector<Pipe*> dropped;

@@ -461,6 +461,13 @@ public:
     void setFTimeStep(double dt) { fTimeStep_ = dt; }
     double fTimeStep1() const { return fTimeStep1_; }
     double fBulkModUns() const { return fBulkModUns_; }
+    // The model time (s) the driver last advanced to with the network active, for the model
+    // state.
+    double time() const { return time_; }
+    void setTime(double time) { time_ = time; }
+    // The largest ratio of a joint's weighted conductance sum to its volume in the last
+    // time-step computation, before the modulus scaling that fBulkModUns applies.
+    double largestConductanceRatio() const { return largestConductanceRatio_; }
     double timeStepSafetyFactor() const { return timeStepSafetyFactor_; }
     double flowCalibrationFactor() const { return flowCalibrationFactor_; }
     void setFlowCalibrationFactor(double factor) { flowCalibrationFactor_ = factor; }
@@ -557,6 +564,8 @@ private:
     double timeStepSafetyFactor_ = 1.2;
     double fBulkModUns_ = 0.0;
     double fTimeStep1_ = 0.0;   // s
+    double time_ = 0.0;         // s
+    double largestConductanceRatio_ = 0.0;
     double maxFlowRate_ = 0.0;  // m3/s
     double flowCalibrationFactor_ = 1.0;
     double averageViscosity_ = 0.0;  // Pa s

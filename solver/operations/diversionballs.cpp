@@ -8,6 +8,7 @@
 #include "fluid/fluidjoint.h"
 #include "lattice/lattice.h"
 #include "modeldata/modeldata.h"
+#include "operations/operationsupport.h"
 #include "wellbore/clust.h"
 #include "wellbore/clustervolumes.h"
 #include "wellbore/simplifiedlogic.h"
@@ -141,7 +142,7 @@ bool Lattice::injectDiversionBalls(int balls, bool simplified, QStringList& mess
         ok = false;
     } else {
         ClusterVolumeSums sums;
-        sums.update(*network, *this, 0.0, false);
+        sums.update(*network, *this, 0.0, operations::sumsInnerJointsOnly(*this));
         std::vector<std::pair<double, Clust*>> ranking;
         for (const auto& c : ownedClusters_)
             if (isCandidate(*c)) ranking.emplace_back(c->volume, c.get());

@@ -129,6 +129,7 @@ int Lattice::restoreSlippedJointStrength() {
         s->setJointCohesion(record->cohesion);
         const double initial = s->initialAperture();
         s->setAperture(initial);
+        s->setJointAperture(s->jointApertureCopy());
         s->removeFlags(springflags::kJointSlipped);
         if (FJoint* j = s->fluidJoint()) {
             double w = std::max(initial, kMinimumAperture);

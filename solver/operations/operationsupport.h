@@ -5,6 +5,7 @@
 #include "driver/global.h"
 #include "facade/latticeinterface.h"
 #include "lattice/node.h"
+#include "wellbore/simplifiedlogic.h"
 
 namespace voduzavavedur::operations {
 
@@ -32,6 +33,13 @@ inline const FluidBHContainer* wellboreOrRunning(const FluidBHContainer* wellbor
     if (wellbore != nullptr) return wellbore;
     const Global* global = Global::instance;
     return global != nullptr && global->lattice() == &lattice ? global->getFBoreholeContainer() : nullptr;
+}
+
+// The cluster volume sums' rule for joints without an upstream joint, as the simplified logic
+// of the running model whose lattice is lattice gives it; every joint counts without one.
+inline bool sumsInnerJointsOnly(const Lattice& lattice) {
+    const Global* global = Global::instance;
+    return global != nullptr && global->lattice() == &lattice && global->simplifiedLogic().sumsInnerJointsOnly();
 }
 
 // Takes one intact spring off node's count (never below zero); nothing for a null node.

@@ -158,7 +158,7 @@ bool Lattice::applyProppantFines(const double& finesVolume, QString& message) {
         return false;
     }
     ClusterVolumeSums sums;
-    sums.update(*network, *this, 0.0, false);
+    sums.update(*network, *this, 0.0, operations::sumsInnerJointsOnly(*this));
     std::vector<Clust*> open;
     double growth = 0.0;
     for (const auto& c : ownedClusters_) {

@@ -4,8 +4,10 @@
 
 #include "fluidtesting.h"
 
+#include "driver/clusterhistories.h"
 #include "wellbore/clust.h"
 #include "wellbore/clustervolumes.h"
+#include "wellbore/simplifiedlogic.h"
 
 #include <gtest/gtest.h>
 
@@ -186,6 +188,34 @@ TEST(ClusterVolumeSums, ThresholdIsStrictAndInnerOnlyModeSkipsOuterJointsWithout
     sums.update(*m.net, *m.lattice, 2e-4, true);
     EXPECT_EQ(c.volume, 7.0) << "the outer joint without an upstream joint is left out";
     EXPECT_EQ(clusters[1]->volume, 0.0);
+}
+
+TEST(ClusterVolumeSums, ClusterHistoriesSumByTheSimplifiedLogicsRule) {
+    // An inner joint and an outer joint without an upstream joint: the histories' cluster
+    // volume leaves the outer one out only while the logic runs with the approximate gradient.
+    fluidtest::FluidModel m;
+    Clust& c = *addClusters(m)[0];
+    FJoint* inner = m.addJoint(DVect(1, 0, 0), 5e-4);
+    FJoint* loose = m.addJoint(DVect(3, 0, 0), 5e-4);
+    inner->cluster = loose->cluster = &c;
+    inner->volume = 2.0;
+    loose->volume = 8.0;
+    c.pathOneFJoints().insert(inner);
+    struct Case {
+        bool enabled, approximateGradient;
+        double volume;
+    };
+    const Case cases[] = {{false, false, 10.0}, {true, false, 10.0}, {false, true, 10.0}, {true, true, 2.0}};
+    for (const Case& k : cases) {
+        SimplifiedLogic logic;
+        logic.enabled = k.enabled;
+        logic.approximatePressureGradient = k.approximateGradient;
+        ClusterVolumeSums sums;
+        ClusterHistorySystem system(*m.lattice, nullptr, logic, m.net.get(), &sums);
+        ASSERT_NE(system.network(), nullptr);
+        system.network()->updateClusterVolumes(0.0);
+        EXPECT_EQ(c.volume, k.volume) << k.enabled << k.approximateGradient;
+    }
 }
 
 TEST(NetworkSearch, NearestPipe) {

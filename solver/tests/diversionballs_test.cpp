@@ -11,6 +11,7 @@
 #include "lattice/spring.h"
 #include "wellbore/clust.h"
 #include "wellbore/fluidbhcontainer.h"
+#include "wellbore/simplifiedlogic.h"
 
 #include <gtest/gtest.h>
 
@@ -189,6 +190,49 @@ TEST(ProppantPlacement, FinesFollowTheClustersGrowthOrAreSharedEqually) {
     ASSERT_TRUE(c.lattice.applyProppantFines(1.0, message));
     EXPECT_DOUBLE_EQ(a.cluster->finesVolume, 0.5);
     EXPECT_DOUBLE_EQ(b.cluster->finesVolume, 0.5);
+}
+
+TEST(ProppantPlacement, FinesCountAClustersLooseOuterJointsOnlyWithoutTheApproximateGradient) {
+    // Cluster a holds an outer joint without an upstream joint: it counts in a's growth unless
+    // the simplified logic runs with the approximate pressure gradient, where only the
+    // cluster's inner joints count without one.
+    struct Case {
+        bool enabled, approximateGradient;
+        double shareOfA;
+    };
+    const Case cases[] = {
+        {false, false, 0.8},  // a grew by 4e-4 (inside and loose joint), b by 1e-4
+        {true, false, 0.8},
+        {false, true, 0.8},
+        {true, true, 2.0 / 3.0},  // a grew by 2e-4 (inside joint only)
+    };
+    for (const Case& k : cases) {
+        Clusters c;
+        Clusters::Made a = c.add(0.0, 4, 1);
+        Clusters::Made b = c.add(3.0, 4, 1);
+        a.cluster->pathOneFJoints().insert(a.inside);
+        b.cluster->pathOneFJoints().insert(b.inside);
+        for (Clusters::Made* m : {&a, &b}) {
+            m->inside->cluster = nullptr;
+            m->inside->setCluster(m->cluster);
+        }
+        FJoint* loose = a.ring[0];
+        loose->cluster = nullptr;
+        loose->setCluster(a.cluster);
+        loose->upstream = nullptr;
+        a.inside->volume = 3e-4;
+        loose->volume = 2e-4;
+        b.inside->volume = 2e-4;
+        a.cluster->oldVolume = 1e-4;
+        b.cluster->oldVolume = 1e-4;
+        SimplifiedLogic& logic = c.fluid.global->simplifiedLogic();
+        logic.enabled = k.enabled;
+        logic.approximatePressureGradient = k.approximateGradient;
+        QString message;
+        ASSERT_TRUE(c.lattice.applyProppantFines(1.0, message));
+        EXPECT_NEAR(a.cluster->finesVolume, k.shareOfA, 1e-12) << k.enabled << k.approximateGradient;
+        EXPECT_NEAR(b.cluster->finesVolume, 1.0 - k.shareOfA, 1e-12) << k.enabled << k.approximateGradient;
+    }
 }
 
 }  // namespace diversionballs_test

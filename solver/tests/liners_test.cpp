@@ -180,14 +180,16 @@ TEST(Liners, RestoringJointsGivesBackStrengthsAndApertures) {
     SpringML* sealed = fluid.addSpringAt(DVect(2, 0, 0));
     fluid.addSpringAt(DVect(3, 0, 0));  // crosses no joint: not counted
     const double initial = 5e-5;
-    plainJoint->setJoint(&record, initial, 1e9, 1e9, false, initial, false, false);
-    injected->setJoint(&record, initial, 1e9, 1e9, false, initial, false, false);
-    sealed->setJoint(&record, initial, 1e9, 1e9, false, initial, true, false);
+    const double jointAperture = 8e-5;
+    plainJoint->setJoint(&record, jointAperture, 1e9, 1e9, false, initial, false, false);
+    injected->setJoint(&record, jointAperture, 1e9, 1e9, false, initial, false, false);
+    sealed->setJoint(&record, jointAperture, 1e9, 1e9, false, initial, true, false);
     for (SpringML* s : {plainJoint, injected, sealed}) {
         s->setJointTensileStrength(0.0);
         s->setJointCohesion(0.0);
         s->addFlags(springflags::kJointSlipped);
         s->setAperture(1e-3);
+        s->setJointAperture(2e-3);  // as a spring taking over an old model's crack has it
     }
     FJoint* j1 = fluid.net->addFJoint(injected, lattice);
     j1->injectionRate = 1e-5;
@@ -202,6 +204,7 @@ TEST(Liners, RestoringJointsGivesBackStrengthsAndApertures) {
         EXPECT_EQ(s->jointCohesion(), 3e6);
         EXPECT_FALSE(s->hasFlag(springflags::kJointSlipped));
         EXPECT_EQ(s->aperture(), initial);
+        EXPECT_EQ(s->jointAperture(), jointAperture) << "the joint aperture goes back to the joint's own";
     }
     // Injected joints open to at least 0.1 mm; volume pi Lf^2 w with the factor 1.
     EXPECT_EQ(j1->aperture, 1e-4);

@@ -10,6 +10,7 @@
 #include "driver/driverhistories.h"
 #include "driver/global.h"
 #include "driver/histories.h"
+#include "facade/archive.h"
 #include "facade/history.h"
 #include "fluid/fjoint.h"
 #include "fluid/fluidjoint.h"
@@ -26,8 +27,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <set>
+#include <sstream>
 #include <vector>
 
 namespace pumping_test {
@@ -297,6 +300,24 @@ TEST_F(Pumping, ProppantPlacementTakesTheRunningModelsProppantRecord) {
     EXPECT_TRUE(message.startsWith(QStringLiteral("Make sure that borehole logic is active"))) << message.toStdString();
 }
 
+// A borehole pumped at pressure (Pa): a segment down 1 m from the head, without a cluster,
+// then an open hole of 0.2 m radius along -x, the stage "Stage 1".
+voduzavavedur::ZvBorehole openHoleBelowTheHead(double pressure) {
+    voduzavavedur::ZvBorehole hole;
+    hole.radius = kBoreholeRadius;
+    hole.pressure = pressure;
+    voduzavavedur::Segment lead;
+    lead.setEnds(kavoro::DVect(-0.6, 0.0, 0.0), kavoro::DVect(-0.6, 0.0, -1.0));
+    hole.segments.push_back(lead);
+    voduzavavedur::Segment open;
+    open.type = voduzavavedur::Segment::OpenHole;
+    open.setEnds(kavoro::DVect(-0.6, 0.0, -1.0), kavoro::DVect(-1.4, 0.0, -1.0));
+    open.openHoleTopRadius = open.openHoleBottomRadius = 0.2 / 0.0254;  // 0.2 m, given in inches
+    open.stageName = QStringLiteral("Stage 1");
+    hole.segments.push_back(open);
+    return hole;
+}
+
 // A borehole pumped at a pressure from a head 1 m above its open hole, in a model whose gravity
 // is 5 m/s2: the hole's node starts from the pumped pressure and the fluid column above it
 // under the model's gravity, and the joints that the removal of its core opens take that
@@ -309,19 +330,7 @@ TEST(WellboreHydrostatics, NodesBelowTheHeadStartAtTheColumnUnderTheModelsGravit
     model.fluidSettings.fluidCavitationPressure = 0.0;
     model.gravity = 5.0;
     constexpr double kPumped = 1e5;  // Pa
-    voduzavavedur::ZvBorehole hole;
-    hole.radius = kBoreholeRadius;
-    hole.pressure = kPumped;
-    voduzavavedur::Segment lead;  // down from the head, no cluster
-    lead.setEnds(kavoro::DVect(-0.6, 0.0, 0.0), kavoro::DVect(-0.6, 0.0, -1.0));
-    hole.segments.push_back(lead);
-    voduzavavedur::Segment open;
-    open.type = voduzavavedur::Segment::OpenHole;
-    open.setEnds(kavoro::DVect(-0.6, 0.0, -1.0), kavoro::DVect(-1.4, 0.0, -1.0));
-    open.openHoleTopRadius = open.openHoleBottomRadius = 0.2 / 0.0254;  // 0.2 m, given in inches
-    open.stageName = QStringLiteral("Stage 1");
-    hole.segments.push_back(open);
-    model.boreholes.push_back(hole);
+    model.boreholes.push_back(openHoleBelowTheHead(kPumped));
     kavoro::RecordingOutput out;
     Global g(&out);
     ASSERT_EQ(g.init(&model, false, QString(), {}, false), nullptr);
@@ -341,6 +350,40 @@ TEST(WellboreHydrostatics, NodesBelowTheHeadStartAtTheColumnUnderTheModelsGravit
     const auto& joints = node->cluster->getFJointsInside();
     ASSERT_FALSE(joints.empty());
     for (const auto* joint : joints) EXPECT_DOUBLE_EQ(static_cast<const FJoint*>(joint)->pressure, expected);
+}
+
+// The wellbore's friction law takes the model fluid's flow behaviour index, as the fracture
+// network's flow coefficient does: the Newtonian law for an index of exactly 1, the power law
+// otherwise, whatever the fluid's Newtonian flag says.
+TEST(WellboreFriction, FollowsTheFlowBehaviourIndexNotTheNewtonianFlag) {
+    struct Case {
+        bool newtonian;
+        double index;
+    };
+    const Case cases[] = {{true, 1.0}, {true, 0.5}, {false, 0.5}, {false, 1.0}};
+    for (const Case& k : cases) {
+        facadetest::facade().setCanceled(false);
+        ModelData model;
+        smallblock::describe(model, 2.0, 16.0, false);
+        voduzavavedur::FluidProperty& water = smallblock::addWater(model);
+        water.newtonian = k.newtonian;
+        water.flowBehaviorIndex = k.index;
+        water.flowConsistencyIndex = 0.02;
+        model.fluidSettings.fluidCavitationPressure = 0.0;
+        model.boreholes.push_back(openHoleBelowTheHead(1e5));
+        kavoro::RecordingOutput out;
+        Global g(&out);
+        ASSERT_EQ(g.init(&model, false, QString(), {}, false), nullptr);
+        ASSERT_NE(g.getFBoreholeContainer(), nullptr);
+        const FluidBorehole& borehole = *g.getFBoreholeContainer()->boreholes()[0];
+        const auto& fluid = g.fluidNetwork()->fluids().modelFluid();
+        const double a = borehole.radius();
+        const double n = k.index;
+        const double expected =
+            n == 1.0 ? 8.0 * fluid.viscosity / 3.14159265 / std::pow(a, 4)
+                     : 2.0 * fluid.consistencyIndex / a * std::pow((1.0 + 3.0 * n) / (3.14159265 * n * a * a * a), n);
+        EXPECT_DOUBLE_EQ(borehole.frictionCoefficient(), expected) << k.newtonian << " n=" << n;
+    }
 }
 
 }  // namespace pumping_test
@@ -431,6 +474,34 @@ class PumpingWithoutCalibration : public Pumping {
 protected:
     void adjust(ModelData& m) override { m.flowCalibrationFactors.clear(); }
 };
+
+// The fluid network's block of the model state starts with the fluid time step, the time the
+// run advanced the network to, the safety factor and the largest conductance-to-volume ratio
+// of the last time-step computation.
+TEST_F(PumpingWithoutCalibration, TheNetworksBlockKeepsItsTimeAndLargestConductanceRatio) {
+    scheduleRun();
+    ASSERT_FALSE(HasFailure());
+    cycle(1e-6, false);
+    FluidJoint& net = *g.fluidNetwork();
+    ASSERT_GT(g.values().simulationTime, 0.0);
+    EXPECT_EQ(net.time(), g.values().simulationTime);
+    ASSERT_GT(net.largestConductanceRatio(), 0.0);
+
+    std::stringstream stream(std::ios::in | std::ios::out | std::ios::binary);
+    {
+        voduzavavedur::Archive out(stream, true);
+        QHash<std::int64_t, FJoint*> byId;
+        net.archive(out, byId);
+    }
+    const std::string bytes = stream.str();
+    ASSERT_GE(bytes.size(), 4 * sizeof(double));
+    double head[4];
+    std::memcpy(head, bytes.data(), sizeof(head));
+    EXPECT_EQ(head[0], net.fTimeStep());
+    EXPECT_EQ(head[1], g.values().simulationTime);
+    EXPECT_EQ(head[2], net.timeStepSafetyFactor());
+    EXPECT_EQ(head[3], net.largestConductanceRatio());
+}
 
 TEST_F(PumpingWithoutCalibration, FluidLeavesThePumpedJoints) {
     FluidBorehole& borehole = scheduleRun();

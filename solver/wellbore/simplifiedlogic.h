@@ -63,6 +63,11 @@ public:
     double runStartTime = 0.0;  // s
     std::int32_t lastActiveStep = 0;
 
+    // Whether the cluster volume sums leave out a joint without an upstream joint that is not
+    // one of its cluster's inner joints: with the logic enabled and the approximate pressure
+    // gradient on, only those joints carry the pressures the logic gives.
+    bool sumsInnerJointsOnly() const { return enabled && approximatePressureGradient; }
+
     // Takes the relaxation factor, the allowed unbalance, the mechanical steps per fluid step,
     // the fluid velocity factor (1 when below 1e-30) and the Young's modulus (Pa, the
     // smallest of the materials in use or the reference value, as the description says) from

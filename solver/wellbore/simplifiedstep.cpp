@@ -119,7 +119,7 @@ void SimplifiedLogic::updateActiveStages(const double& time, const SimplifiedSte
             context.refreshSpringFluidJoints();
         }
         if (context.network != nullptr && context.lattice != nullptr && context.sums != nullptr)
-            context.sums->update(*context.network, *context.lattice, 0.0, enabled && approximatePressureGradient);
+            context.sums->update(*context.network, *context.lattice, 0.0, sumsInnerJointsOnly());
     }
 
     if (anyActive) {
@@ -139,7 +139,7 @@ void SimplifiedLogic::updateStageVolumes(bool shiftVolumes, bool withVolumeChang
                                          const SimplifiedStepContext& context) {
     if (context.network == nullptr || context.lattice == nullptr || context.sums == nullptr) return;
     if (shiftVolumes) context.lattice->advanceClusterAreas();
-    context.sums->update(*context.network, *context.lattice, 0.0, enabled && approximatePressureGradient);
+    context.sums->update(*context.network, *context.lattice, 0.0, sumsInnerJointsOnly());
     for (SimplifiedStage& stage : stages) {
         if (!stage.active || stage.clusters.isEmpty()) {
             stage.feVol = 0.0;
