@@ -8,6 +8,8 @@
 #include <QLocale>
 #include <QTableView>
 
+#include <algorithm>
+
 namespace rockmass {
 
 QDoubleValidator* attachRange(QLineEdit* edit, double bottom, double top, int decimals) {
@@ -37,6 +39,8 @@ bool checkRanges(QWidget* parent, const std::vector<RangeField>& fields) {
 }
 
 QString generalForm(double value) { return QString::number(value, 'g', 6); }
+
+int shownDecimals(int decimals, bool fieldUnits) { return fieldUnits ? std::max(decimals, 9) : decimals; }
 
 QString exponentForm(double value, int decimals) { return QStringLiteral("%0").arg(value, 0, 'e', decimals); }
 

@@ -33,6 +33,10 @@ bool checkRanges(QWidget* parent, const std::vector<RangeField>& fields);
 
 // General form: 'g' with 6 significant digits (26.565, 2.2e+09).
 QString generalForm(double value);
+// The decimals a field takes: those given, and in oil-field units at least as many as the
+// six-digit form above writes (up to 9, as in 0.000123457), so that a value converted from
+// metric units is accepted as the dialog shows it.
+int shownDecimals(int decimals, bool fieldUnits);
 // Exponent form: 'e' with the given decimals (7.00000e+10).
 QString exponentForm(double value, int decimals);
 

@@ -36,7 +36,7 @@ FluidDlg::FluidDlg(voduzavavedur::ModelData* model, int row, voduzavavedur::Flui
                   {ui_->thermExpansionCoefEdt, 0, 1e20, 5},
                   {ui_->carterLeakOffCoefEdt, 0, 1e20, 5},
                   {ui_->carterSpurrLossCoefEdt, 0, 1e20, 5}};
-    for (const auto& r : ranges) rockmass::attachRange(r.edit, r.bottom, r.top, r.decimals);
+    for (const auto& r : ranges) rockmass::attachRange(r.edit, r.bottom, r.top, rockmass::shownDecimals(r.decimals, fieldUnits));
 
     const voduzavavedur::FluidProperty& f = *record_;
     ui_->materialNameEdt->setText(QString::fromStdString(f.name));

@@ -48,7 +48,7 @@ RockDlg::RockDlg(voduzavavedur::ModelData* model, int row, voduzavavedur::RockPr
                   {ui_->permeabilityK1MagEdt, 1e21, 3},
                   {ui_->permeabilityK2MagEdt, 1e21, 3},
                   {ui_->permeabilityK3MagEdt, 1e21, 3}};
-    for (const auto& r : ranges) rockmass::attachRange(r.edit, 0.0, r.top, r.decimals);
+    for (const auto& r : ranges) rockmass::attachRange(r.edit, 0.0, r.top, rockmass::shownDecimals(r.decimals, fieldUnits));
     for (const auto& [position, name] : model_->distributions)
         ui_->spacialVarDistributionCb->addItem(QString::fromStdString(name));
     showRecord();

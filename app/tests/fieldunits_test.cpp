@@ -10,6 +10,8 @@
 #include "editfluiddlg.h"
 #include "editrockdlg.h"
 #include "fluiddlg.h"
+#include "rockdlg.h"
+#include "ui_rockdlg.h"
 #include "modelmanager.h"
 #include "ui_editfluiddlg.h"
 #include "ui_editrockdlg.h"
@@ -456,6 +458,63 @@ std::pair<double, double> runningCarterCoefficients(ZvMainWindow& w) {
     return {water.carterLeakoffCoefficient, water.carterSpurtLoss};
 }
 
+// Opens the first row of a table dialog's record dialog, lets act look at it, and presses OK
+// there and in the table; true when the record dialog took its values (it closed).  The row is
+// double-clicked from the event queue, not from the timer that answers the table: timers wait
+// while a timer's own handler runs a dialog.
+template <class Table, class Record>
+bool acceptFirstRecord(QAction* open, QTableView* (*rows)(Table&), const std::function<void(Record&)>& act) {
+    bool accepted = false;
+    whenModal<Table>([&](Table& table) {
+        QMetaObject::invokeMethod(
+            &table,
+            [&] {
+                whenModal<Record>([&](Record& d) {
+                    act(d);
+                    click(d.form().okBt);
+                    accepted = !d.isVisible();
+                    if (!accepted) d.reject();
+                });
+                doubleClickRow(rows(table), 0);
+                click(table.form().okButton);
+            },
+            Qt::QueuedConnection);
+    });
+    trigger(open);
+    return accepted;
+}
+
+QTableView* rockRows(EditRockDlg& d) { return d.form().materialTableView; }
+QTableView* fluidRows(EditFluidDlg& d) { return d.form().fluidTableView; }
+
+// In oil-field units the rock and fluid dialogs show their records' values converted, with
+// six significant digits: OK takes them as shown (the radial example's granite has a Young's
+// modulus of 2.90075e+06 psi, its water a density of 8.3454 lb/gal), and the records keep
+// their values.
+TEST(FieldUnitsInWindow, TheRockAndFluidDialogsTakeTheValuesTheyShow) {
+    ZvMainWindow& w = window();
+    QTemporaryDir dir;
+    ASSERT_TRUE(radialInOilFieldUnits(w, dir)->isChecked());
+    const voduzavavedur::ModelData& m = globalModelData();
+    const voduzavavedur::RockProperty rockBefore = mainRock(m);
+    const double waterDensity = m.fluidProperties.at("Water").density;
+    QString modulus, density;
+    const bool rockTaken = acceptFirstRecord<EditRockDlg, RockDlg>(
+        w.findChild<QAction*>(QStringLiteral("editRockAction")), rockRows,
+        [&](RockDlg& d) { modulus = d.form().youngsEdt->text(); });
+    EXPECT_TRUE(rockTaken) << dialogs().transcript().toStdString();
+    const bool fluidTaken = acceptFirstRecord<EditFluidDlg, FluidDlg>(
+        w.findChild<QAction*>(QStringLiteral("editFluidAction")), fluidRows,
+        [&](FluidDlg& d) { density = d.form().densityEdt->text(); });
+    EXPECT_TRUE(fluidTaken) << dialogs().transcript().toStdString();
+    EXPECT_EQ(modulus, QStringLiteral("2.90075e+06"));
+    EXPECT_EQ(density, QStringLiteral("8.3454"));
+    EXPECT_NEAR(mainRock(m).youngsModulus, rockBefore.youngsModulus, 1e-5 * rockBefore.youngsModulus);
+    EXPECT_NEAR(m.fluidProperties.at("Water").density, waterDensity, 1e-5 * waterDensity);
+    dialogs().clear();
+    trigger(w.newDatasetAction);
+}
+
 // The Carter coefficients of a fluid typed in feet into the Fluid Properties dialog while
 // oil-field units are shown: the running model reads them as the metres they are, in oil-field
 // units and again after the switch back to metric units, where the dialog shows them in metres.
@@ -496,8 +555,6 @@ TEST(FieldUnitsInWindow, CarterCoefficientsTypedInFeetReachTheRunningModelInMetr
     editWater([](FluidDlg& d) {
         EXPECT_EQ(d.form().carterLeakOffCoefLbl->text(), QStringLiteral("Carter leak-off coefficient (ft/sqrt(sec))"));
         EXPECT_EQ(d.form().carterSpurrLossCoefLbl->text(), QStringLiteral("Carter spurr-loss coefficient (ft)"));
-        // The water's 8.3454 lb/gal has more decimals than the density edit takes.
-        typeInto(d.form().densityEdt, QStringLiteral("8.345"));
         typeInto(d.form().carterLeakOffCoefEdt, QStringLiteral("1.0e-3"));
         typeInto(d.form().carterSpurrLossCoefEdt, QStringLiteral("0.02"));
     });
