@@ -30,6 +30,7 @@
 #include "modelmanager.h"
 #include "modeldescription.h"
 #include "paramtables.h"
+#include "studies/parametricstudy.h"
 #include "parametricstudydlg.h"
 #include "runmodeldlg.h"
 #include "setup/clusterdesigndlg.h"
@@ -1061,6 +1062,9 @@ TEST(RockMassEditors, TheFeatureButtonsActOnTheJointSetsOrTheSeamsInFront) {
     watch.stop();
     EXPECT_TRUE(opened.isEmpty()) << opened.join(QLatin1Char(',')).toStdString();
     trigger(w.newDatasetAction);
+    // The study output keeps its fluid-elements file name through New dataset, as its reset
+    // does: the later tests' datasets name none and must not take this one's.
+    w.modelManager()->studyData()->ppOutput().postProcess().setOutputFluidElemFileName(QString());
 }
 
 // Values the kernel changes during a run (a lattice reset's new fluid solution values) show in
