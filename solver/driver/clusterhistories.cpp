@@ -107,10 +107,28 @@ public:
         return nullptr;
     }
     std::int64_t pipeId(const IPipe& pipe) const override { return static_cast<const Pipe&>(pipe).id; }
-    // The fluid-joint grid's answer: a joint within radius of p, the last one in the grid's
-    // order of cells and chains, not necessarily the nearest.
+    // The nearest joint within radius of p that the fluid-joint grid holds, of equally near
+    // ones the lowest in (x, y, z): the answer depends on the joints alone, not on the order of
+    // the grid's cells and chains, so that the processes of a decomposed model, each with a
+    // grid of its own box, pick the joint one process picks.
     IFJoint* findFluidJointNear(const kavoro::DVect& p, double radius) const override {
-        return net_.grid().findFJointWithin(p, radius);
+        FJoint* found = nullptr;
+        double nearest = 0.0;
+        net_.grid().forEachNear(p, radius, [&](FJoint* joint) {
+            const double distance = (joint->position - p).mag();
+            if (!(distance <= radius)) return;
+            if (found != nullptr) {
+                if (distance > nearest) return;
+                const kavoro::DVect& a = joint->position;
+                const kavoro::DVect& b = found->position;
+                if (distance == nearest &&
+                    !(a.x() != b.x() ? a.x() < b.x() : a.y() != b.y() ? a.y() < b.y() : a.z() < b.z()))
+                    return;
+            }
+            found = joint;
+            nearest = distance;
+        });
+        return found;
     }
     void updateClusterVolumes(double screenOutDiameter) override {
         sums_.update(net_, lattice_, screenOutDiameter, logic_.sumsInnerJointsOnly());

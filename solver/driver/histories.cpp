@@ -193,8 +193,11 @@ IFJoint* SpringHist::relocateOverProcesses(const IMPIDomain& domain) {
     IFJoint* joint = network != nullptr ? network->findFluidJointNear(location_, searchRadius_) : nullptr;
     const double distance =
         joint != nullptr ? (joint->getPosition(false) - location_).mag2() : std::numeric_limits<double>::infinity();
+    // A process that holds the joint as a copy of its neighbour's offers it too, but the owner
+    // takes it: a copy in the margin of a box may lag behind the joint's pressure and aperture.
     const didodave::NearestChoice choice = didodave::takesNearestOverRanks(
-        distance, joint != nullptr ? domain.getFJointGlobalID(joint->getId()) : -1, true, context);
+        distance, joint != nullptr ? domain.getFJointGlobalID(joint->getId()) : -1,
+        joint != nullptr && domain.isIn(joint, nullptr, nullptr) == 1, context);
     if (!choice.found) return nullptr;
     // Every process moves the request to the place of the joint, as the process that takes it
     // holds it, bit for bit.

@@ -17,7 +17,10 @@ namespace didodave {
 
 bool exchangeClusterAreas(const std::vector<std::unique_ptr<voduzavavedur::Clust>>& clusters) {
     const voduzavavedur::LatticeInterface* facade = voduzavavedur::LatticeInterface::me_;
+    // A process that sets up its own box of a decomposition folds its clusters' first cracks
+    // with every other process too: each counted only the cracks of its own box.
     const voduzavavedur::IMPIDomain* domain = facade != nullptr ? facade->MPIDomain() : nullptr;
+    if (domain == nullptr) domain = voduzavavedur::LatticeInterface::ownBoxSetUpDomain();
     if (domain == nullptr || !domain->isValid()) return false;
     if (clusters.empty()) return true;
     if (clusters.size() > static_cast<std::size_t>(INT_MAX))

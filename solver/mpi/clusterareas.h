@@ -15,7 +15,8 @@ class Clust;
 
 namespace didodave {
 
-// Without a valid MPI domain: false, nothing changes.  Otherwise, for every cluster in list
+// Without a valid MPI domain (the facade's, or while a process sets up its own box the one
+// hidden from it): false, nothing changes.  Otherwise, for every cluster in list
 // order: the previous area becomes the area, the area grows by the sum of every process's
 // increment and the increment returns to 0; true.  Collective: every process calls it with
 // the same clusters in the same order (none: no reduction, still true).

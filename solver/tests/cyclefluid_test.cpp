@@ -342,7 +342,7 @@ protected:
     }
 };
 
-TEST_F(CycleFluidHistory, APressureHistoryTakesTheJointTheFluidJointGridFinds) {
+TEST_F(CycleFluidHistory, APressureHistoryTakesTheNearestJointTheFluidJointGridHolds) {
     voduzavavedur::HistContainer& container = g.histories().container();
     voduzavavedur::SpringHist* history = nullptr;
     for (const auto& h : container.histories())
@@ -352,7 +352,8 @@ TEST_F(CycleFluidHistory, APressureHistoryTakesTheJointTheFluidJointGridFinds) {
     ASSERT_NE(dry, nullptr);
 
     // Two springs in reach of the place besides the history's own: the nearest, and the one
-    // filed furthest along x in the grid, in a cell of larger x index than the nearest's.
+    // filed furthest along x in the grid, in a cell of larger x index than the nearest's, which
+    // the grid visits last.
     const double reach = 2.0 * g.getResolution();
     const voduzavavedur::FJointGrid& grid = g.fluidNetwork()->grid();
     ASSERT_TRUE(grid.hasCells());
@@ -389,9 +390,9 @@ TEST_F(CycleFluidHistory, APressureHistoryTakesTheJointTheFluidJointGridFinds) {
     ASSERT_EQ(container.getRecordSize(), 2);
     std::vector<double> values(2, -1.0);
     container.getRecord(container.getRecordCount() - 1, values.data(), 2);
-    EXPECT_EQ(values[1], 2e6);
-    EXPECT_EQ(history->spring(), furthest);
-    EXPECT_EQ(model.histories[0].referencePoint, furthest->fjoint()->position) << "the request shows the joint's place";
+    EXPECT_EQ(values[1], 1e6);
+    EXPECT_EQ(history->spring(), nearest);
+    EXPECT_EQ(model.histories[0].referencePoint, nearest->fjoint()->position) << "the request shows the joint's place";
 }
 
 TEST_F(CycleFluid, PressurePassesFollowTheSubStepSettings) {

@@ -2812,17 +2812,41 @@ void expectTheFilesOf(const std::map<QString, QByteArray>& one, const std::map<Q
     }
 }
 
+// The model state that the batch step named step saved in from, continued by one process in
+// dir: the files of the continuation, as comparableFiles gives them.  A state differs from
+// another in the order of its records alone when their continuations write the same files.
+std::map<QString, QByteArray> continuedByOneProcess(const QTemporaryDir& from, const QString& step,
+                                                    const QTemporaryDir& dir) {
+    const QString state = QString(step).replace(".xml", ".sav");
+    EXPECT_TRUE(QFile::copy(from.filePath(step), dir.filePath(step)));
+    EXPECT_TRUE(QFile::copy(from.filePath(state), dir.filePath(state)));
+    const Outcome o = runConsole({"-in", dir.filePath(step), "-procs", "1", "-hist", "100"});
+    EXPECT_EQ(o.status, 0) << o.out.toStdString() << o.err.toStdString();
+    EXPECT_EQ(o.out.count("--- Model state restored from '" + dir.filePath(state) + "'"), 1) << o.out.toStdString();
+    return comparableFiles(dir.path(), step);
+}
+
+// The dataset of the one batch step that a run saved in folder.
+QString savedStep(const QString& folder) {
+    const QStringList steps = QDir(folder).entryList({"stage_*_0.xml"}, QDir::Files);
+    EXPECT_EQ(steps.size(), 1) << QDir(folder).entryList(QDir::Files).join(' ').toStdString();
+    return steps.value(0);
+}
+
 // The small stage with a history of every type and every listing, pumped under the full and
 // under the simplified cluster logic, writes on boxes of every shape the files of the run in
 // one process, byte for byte but for the wall-clock times: the results dataset, the step's
 // dataset, the history listing and the cluster listings made of it, and the microcrack,
-// matrix, acoustic-emission, fluid-element and joint-displacement listings.  Cracks grow in
-// both runs.  Once a cluster's area counted each crack of its starter flaw on
-// every process that built the flaw, so that the clusters' mean fluid velocity of the simplified
-// logic read up to twice that of one process, and the pressures it carries from a cluster out
-// to its outer joints followed it; the simplified logic's balance, inner joints and leak-off
-// left the copies of the joints at a box face with the pressures before it, and counted the
-// volume change of such a joint on both processes.
+// matrix, acoustic-emission, fluid-element and joint-displacement listings; the step's model
+// state differs from that of one process in the order of its records alone, so one process
+// continuing it writes the files of one process continuing its own.  Cracks grow in both
+// runs.  Once a cluster's area counted each crack of its starter flaw on every process that
+// built the flaw, or on a process that set up its own box only the cracks of that box, so that
+// the clusters' mean fluid velocity of the simplified logic read up to twice that of one
+// process, and the pressures it carries from a cluster out to its outer joints followed it;
+// the simplified logic's balance, inner joints and leak-off left the copies of the joints at a
+// box face with the pressures before it, and counted the volume change of such a joint on both
+// processes.
 TEST_F(ConsoleMpiBoxesTest, TheStageUnderEitherClusterLogicWritesTheFilesOfOneProcessOnBoxesOfEveryShape) {
     const struct {
         const char* name;
@@ -2847,7 +2871,12 @@ TEST_F(ConsoleMpiBoxesTest, TheStageUnderEitherClusterLogicWritesTheFilesOfOnePr
                                   ? QStringLiteral("Cluster Lateral-Stage 1-1-3 average fluid velocity")
                                   : QStringLiteral("Flow rate. name=(flow rate)Local at (-3,0,-1.5)");
         EXPECT_GT(largestHistoryValue(one, grown), 0.0) << grown.toStdString();
-        std::map<QString, QByteArray> firstOnly;
+        const QString step = savedStep(alone.path());
+        ASSERT_FALSE(step.isEmpty());
+        QTemporaryDir fromAlone;
+        const std::map<QString, QByteArray> oneContinued = continuedByOneProcess(alone, step, fromAlone);
+        ASSERT_GT(oneContinued.count("post_process/fe.csv"), 0u);
+        std::map<QString, QByteArray> firstOnly, firstContinuedOnly;
         for (const QStringList& division : kBoxShapes) {
             SCOPED_TRACE(division.join(' ').toStdString());
             QTemporaryDir shared;
@@ -2859,6 +2888,9 @@ TEST_F(ConsoleMpiBoxesTest, TheStageUnderEitherClusterLogicWritesTheFilesOfOnePr
             ASSERT_TRUE(o.finished);
             ASSERT_EQ(o.status, 0) << o.out.toStdString() << o.err.toStdString();
             expectTheFilesOf(one, comparableFiles(shared.path(), "stage.xml"), firstOnly);
+            QTemporaryDir fromShared;
+            ASSERT_EQ(savedStep(shared.path()), step);
+            expectTheFilesOf(oneContinued, continuedByOneProcess(shared, step, fromShared), firstContinuedOnly);
         }
     }
 }
@@ -2915,28 +2947,17 @@ TEST_F(ConsoleMpiBoxesTest, AStateSavedOnBoxesIsContinuedByOneProcessAsTheStateO
                                     QString::number(processes)};
         const Outcome o = processes == 1 ? runConsole(arguments.mid(0, 6)) : runOnProcesses(processes, arguments, 600000);
         EXPECT_EQ(o.status, 0) << o.out.toStdString() << o.err.toStdString();
-        const QStringList steps = QDir(dir.path()).entryList({"stage_full_*_0.xml"}, QDir::Files);
-        EXPECT_EQ(steps.size(), 1) << QDir(dir.path()).entryList(QDir::Files).join(' ').toStdString();
-        return steps.value(0);
-    };
-    const auto continued = [&](const QTemporaryDir& from, const QString& step, const QTemporaryDir& dir) {
-        const QString state = QString(step).replace(".xml", ".sav");
-        EXPECT_TRUE(QFile::copy(from.filePath(step), dir.filePath(step)));
-        EXPECT_TRUE(QFile::copy(from.filePath(state), dir.filePath(state)));
-        const Outcome o = runConsole({"-in", dir.filePath(step), "-procs", "1", "-hist", "100"});
-        EXPECT_EQ(o.status, 0) << o.out.toStdString() << o.err.toStdString();
-        EXPECT_EQ(o.out.count("--- Model state restored from '" + dir.filePath(state) + "'"), 1) << o.out.toStdString();
-        return comparableFiles(dir.path(), step);
+        return savedStep(dir.path());
     };
     QTemporaryDir alone, shared, fromAlone, fromShared;
     const QString step = saved(alone, 1);
     ASSERT_FALSE(step.isEmpty());
     ASSERT_EQ(saved(shared, 2), step);
-    const std::map<QString, QByteArray> one = continued(alone, step, fromAlone);
+    const std::map<QString, QByteArray> one = continuedByOneProcess(alone, step, fromAlone);
     ASSERT_GT(one.count("post_process/fe.csv"), 0u);
     ASSERT_GT(one.at("post_process/fe.csv").count('\n'), 20);
     std::map<QString, QByteArray> firstOnly;
-    expectTheFilesOf(one, continued(shared, step, fromShared), firstOnly);
+    expectTheFilesOf(one, continuedByOneProcess(shared, step, fromShared), firstOnly);
 }
 
 // Runs the program on processes MPI processes, each started by a shell that adds a line
