@@ -54,14 +54,4 @@ Accumulator::Fixed Accumulator::saturated(std::uint64_t bits) {
 
 Accumulator::Fixed Accumulator::Run::otherUnits(double value, int shift) { return toFixed(value, shift); }
 
-void Accumulator::fromDouble(double value) {
-    // Zero (of either sign) is zero units at any quantum.
-    if (value == 0.0) {
-        lo_ = 0;
-        hi_ = 0;
-        return;
-    }
-    setFixed(toFixed(value, shift_));
-}
-
 } // namespace kavoro

@@ -101,8 +101,10 @@ public:
                    std::bit_cast<double>(static_cast<std::uint64_t>(1023 - shift_) << 52);
         return wideToDouble();
     }
-    // Sets the sum to value (rounded to the quantum).
-    void fromDouble(double value);
+    // Sets the sum to value (rounded to the quantum).  Inline, as accumulate() is: the ghost
+    // copies of a decomposed run set six sums of every ghost node from its owner's doubles
+    // each step.
+    [[gnu::always_inline]] void fromDouble(double value) { setFixed(toFixed(value, shift_)); }
 
     // The quantum as a power-of-two exponent: one unit of the sum is 2^-shift.
     int shift() const { return shift_; }
