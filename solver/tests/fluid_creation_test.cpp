@@ -283,7 +283,9 @@ TEST(FluidJointAtSpring, APipeIntoAPerforationClusterIsSealedUnlessTheClusterIsF
         m.net->createFJointAtSpring(crack, m.lattice, true, true, nullptr);
         ASSERT_EQ(inside->pipes.size(), 1u);
         EXPECT_EQ(inside->pipes[0]->impermeable, c.sealed);
-        if (c.sealed) EXPECT_EQ(inside->pipes[0]->flowRate, 0.0);
+        if (c.sealed) {
+            EXPECT_EQ(inside->pipes[0]->flowRate, 0.0);
+        }
     }
     // Neither a joint without a spring nor no joint at all belongs to a cluster.
     FluidModel m;

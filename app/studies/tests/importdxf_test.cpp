@@ -147,7 +147,7 @@ TEST_F(DxfImport, ASecondImportOfTheSameLayersBuildsTheSameFaces) {
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
     ASSERT_EQ(first->faces.count(), second->faces.count());
-    for (std::size_t f = 0; f < first->faces.facets.size(); ++f) {
+    for (qsizetype f = 0; f < first->faces.facets.size(); ++f) {
         const auto& a = first->faces.facets[f];
         const auto& b = second->faces.facets[f];
         for (const auto& [p, q] : {std::pair{a.v1, b.v1}, std::pair{a.v2, b.v2}, std::pair{a.v3, b.v3}})

@@ -113,7 +113,7 @@ struct Snapshot {
         std::int32_t layer;
     };
     struct SpringRecord {
-        std::uint32_t id;
+        std::uint64_t id;
         std::int64_t end1, end2;
         double area;
         DVect contact;
