@@ -54,7 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         import->click();
         if (fraxofuzz::messagesAsked() == messages) fraxofuzz::fail("an import that says nothing");
         if (model.jointSets.size() == sets) {
-            if (model.lastJointSetId != last) fraxofuzz::fail("a refused table changed the joint-set counter");
+            // A table refused after its set was made uses up that set's number, and no more.
+            if (model.lastJointSetId != last && model.lastJointSetId != last + 1)
+                fraxofuzz::fail("a refused table moved the joint-set counter by more than one");
             continue;
         }
         if (model.jointSets.size() != sets + 1) fraxofuzz::fail("one table gave more than one joint set");
