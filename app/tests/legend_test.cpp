@@ -674,6 +674,8 @@ TEST_F(LegendPages, PagePropertiesSavedRestoredAndSavedAgainGiveTheSameBytes) {
     p.setTarget(false);
     p.setNextMovieIndex(12345);
     EXPECT_EQ(p.nextMovieIndex(), 2345);
+    // A page's first movie frame is numbered 1.
+    EXPECT_EQ(PlotPageProperties().nextMovieIndex(), 1);
     Legend* l = page->legend();
     l->setPlacement(Legend::Floating);
     l->setHeight(30);

@@ -113,7 +113,7 @@ private:
     PageTitle jobTitle_;
     PageTitle viewTitle_;
     bool movieActive_ = false;
-    int nextMovieIndex_ = 0;
+    int nextMovieIndex_ = 1;
     bool target_ = true;
     bool active_ = true;
     bool autoUpdate_ = true;
