@@ -39,15 +39,14 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "kernelrun.h"
 #include "mpibenchmain.h"
 
 #include <benchmark/benchmark.h>
 #include <mpi.h>
 
-using voduzavavedur::BatchSimulation;
 using voduzavavedur::Kernel;
 using voduzavavedur::ModelData;
-using voduzavavedur::ParametricStudyData;
 
 namespace {
 
@@ -113,21 +112,13 @@ void BM_DecomposedWellStep(benchmark::State& state) {
             return;
         }
         Kernel& kernel = kernelOfThisProcess();
-        kernel.facade().deleteMpi();
-        kernel.resetModel();
-        kernel.logActive(false);
-        kernel.setNoThreads(threads);
-        ModelData model;
-        BatchSimulation batch;
-        ParametricStudyData study(&batch);
-        if (!benchmpi::everyProcess(!kernel.loadXmlFile(path, &model, batch, &study, false).failed())) {
+        benchrun::LoadedDataset run;
+        if (!benchmpi::everyProcess(run.load(kernel, path, threads))) {
             state.SkipWithError("the dataset does not load");
             return;
         }
-        const auto cycle = [&](double time) {
-            return kernel.run(&model, model.calibrationMode, time, true, false, model.fluidFlowOption, false, false,
-                              false, model.resolutionSpecifications);
-        };
+        ModelData& model = run.model;
+        const auto cycle = [&](double time) { return run.cycle(kernel, time); };
         // As the console program: over several processes each builds its own box.
         if (processCount > 1) kernel.createMPIDomainAndCommunicator(&model);
         if (!benchmpi::everyProcess(cycle(0.0).isEmpty())) {

@@ -31,6 +31,8 @@
 #include "studies/batchsimulation.h"
 #include "studies/parametricstudy.h"
 
+#include "kernelrun.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
@@ -44,10 +46,8 @@
 
 #include <benchmark/benchmark.h>
 
-using voduzavavedur::BatchSimulation;
 using voduzavavedur::Kernel;
 using voduzavavedur::ModelData;
-using voduzavavedur::ParametricStudyData;
 
 namespace {
 
@@ -97,22 +97,13 @@ void runDataset(benchmark::State& state, const QString& path, double end, bool s
     for (auto _ : state) {
         state.PauseTiming();
         Kernel& kernel = *kernelOfTheRun;
-        kernel.facade().deleteMpi();
-        kernel.resetModel();
-        kernel.logActive(false);
-        kernel.setNoThreads(threads);
-        ModelData model;
-        BatchSimulation batch;
-        ParametricStudyData study(&batch);
-        const auto report = kernel.loadXmlFile(path, &model, batch, &study, false);
-        if (!everyProcess(!report.failed())) {
+        benchrun::LoadedDataset run;
+        if (!everyProcess(run.load(kernel, path, threads))) {
             state.SkipWithError("the dataset does not load");
             return;
         }
-        const auto cycle = [&](double span) {
-            return kernel.run(&model, model.calibrationMode, span, true, false, model.fluidFlowOption, false, false,
-                              false, model.resolutionSpecifications);
-        };
+        ModelData& model = run.model;
+        const auto cycle = [&](double span) { return run.cycle(kernel, span); };
         // A cycle ends with collectives over every process: process 0 builds alone without
         // stepping, and the processes take the first step together.
         const bool built = processCount > 1 ? processRank != 0 || cycle(0.0).isEmpty()
@@ -124,7 +115,7 @@ void runDataset(benchmark::State& state, const QString& path, double end, bool s
         double wholeSprings = double(kernel.getSpringCount());
         if (processCount > 1) {
             MPI_Bcast(&wholeSprings, 1, MPI_DOUBLE, 0, MPI_COMM_WORLD);
-            if (!kernel.distributeModel(&model, QDir::tempPath(), batch, study)) {
+            if (!kernel.distributeModel(&model, QDir::tempPath(), run.batch, run.study)) {
                 state.SkipWithError("the model could not be handed out to the processes");
                 return;
             }
