@@ -2827,6 +2827,16 @@ TEST(Datasets, ADeletedHistoryLeavesTheSketchLegendAndThePageState) {
     dialogs().clear();
 }
 
+// Quit of a window with unsaved changes asks to save them, and Cancel keeps the program running.
+void expectQuitAsksAndCancelKeepsRunning(ZvMainWindow& w, QAction* quit) {
+    dialogs().clear();
+    dialogs().answerChoice(QStringLiteral("Cancel"));
+    EXPECT_FALSE(fraxotest::quitsTheLoop([quit] { quit->trigger(); }));
+    ASSERT_EQ(dialogs().asked().size(), 1u) << dialogs().transcript().toStdString();
+    EXPECT_EQ(dialogs().asked()[0].text, QStringLiteral("Save changes to the current project?"));
+    EXPECT_TRUE(w.isVisible()) << "Cancel keeps the program running";
+}
+
 // Every change that the parametric study dialog keeps is unsaved work of the dataset, as every
 // other editor's is: a field changed before Close, or a row of its tables edited in its record
 // dialog (which the study keeps even when its dialog is cancelled), marks the title, makes
@@ -2889,12 +2899,7 @@ TEST(Datasets, WhatTheStudyDialogKeepsIsUnsavedWorkUntilTheDatasetIsSaved) {
             continue;
         }
         EXPECT_TRUE(w.isWindowModified()) << qPrintable(w.windowTitle());
-        dialogs().clear();
-        dialogs().answerChoice(QStringLiteral("Cancel"));
-        EXPECT_FALSE(fraxotest::quitsTheLoop([quit] { quit->trigger(); }));
-        ASSERT_EQ(dialogs().asked().size(), 1u) << dialogs().transcript().toStdString();
-        EXPECT_EQ(dialogs().asked()[0].text, QStringLiteral("Save changes to the current project?"));
-        EXPECT_TRUE(w.isVisible()) << "Cancel keeps the program running";
+        ASSERT_NO_FATAL_FAILURE(expectQuitAsksAndCancelKeepsRunning(w, quit));
         EXPECT_FALSE(readAll(study).contains(c.saved.toUtf8())) << "not yet in the file";
         trigger(w.saveDatasetAction);
         EXPECT_FALSE(w.isWindowModified());
@@ -3472,12 +3477,7 @@ TEST(Datasets, WhatTheBatchWindowChangesInTheStepsIsUnsavedWorkUntilTheDatasetIs
             continue;
         }
         EXPECT_TRUE(w.isWindowModified()) << qPrintable(w.windowTitle());
-        dialogs().clear();
-        dialogs().answerChoice(QStringLiteral("Cancel"));
-        EXPECT_FALSE(fraxotest::quitsTheLoop([quit] { quit->trigger(); }));
-        ASSERT_EQ(dialogs().asked().size(), 1u) << dialogs().transcript().toStdString();
-        EXPECT_EQ(dialogs().asked()[0].text, QStringLiteral("Save changes to the current project?"));
-        EXPECT_TRUE(w.isVisible()) << "Cancel keeps the program running";
+        ASSERT_NO_FATAL_FAILURE(expectQuitAsksAndCancelKeepsRunning(w, quit));
         trigger(w.saveDatasetAction);
         EXPECT_FALSE(w.isWindowModified());
         EXPECT_EQ(readAll(radial).contains(stepName), c.savedTime > 0.0);
