@@ -1086,6 +1086,19 @@ TEST_F(PlotCommand, LoadTakesPlotItemsFromTheProgramsPluginFolderByPlainNames) {
     }
 }
 
+namespace {
+// The plot command that writes a file of the suffix of name: a bitmap, an SVG, a PostScript or
+// a DXF file, and the page's commands for any other.
+QString exportCommandFor(const QString& name) {
+    const QString suffix = QFileInfo(name).suffix();
+    return suffix == QLatin1String("png")   ? QStringLiteral("plot bitmap filename ")
+           : suffix == QLatin1String("svg") ? QStringLiteral("plot svg filename ")
+           : suffix == QLatin1String("ps")  ? QStringLiteral("plot postscript filename ")
+           : suffix == QLatin1String("dxf") ? QStringLiteral("plot dxf filename ")
+                                            : QStringLiteral("plot export ");
+}
+} // namespace
+
 TEST_F(PlotCommand, FilesAreNeverWrittenThroughLinks) {
     redSquarePage();
     const QString target = path(QStringLiteral("precious.txt"));
@@ -1098,12 +1111,7 @@ TEST_F(PlotCommand, FilesAreNeverWrittenThroughLinks) {
         SCOPED_TRACE(name);
         const QString link = path(QString::fromLatin1(name));
         ASSERT_TRUE(QFile::link(target, link));
-        const QString suffix = QFileInfo(link).suffix();
-        const QString line = suffix == QLatin1String("png")  ? QStringLiteral("plot bitmap filename ")
-                             : suffix == QLatin1String("svg") ? QStringLiteral("plot svg filename ")
-                             : suffix == QLatin1String("ps")  ? QStringLiteral("plot postscript filename ")
-                             : suffix == QLatin1String("dxf") ? QStringLiteral("plot dxf filename ")
-                                                              : QStringLiteral("plot export ");
+        const QString line = exportCommandFor(link);
         EXPECT_EQ(run(line + QString::fromLatin1(name)), QStringLiteral("Unable to open file %1.").arg(QString::fromLatin1(name)));
         EXPECT_TRUE(QFileInfo(link).isSymLink());
     }
@@ -1123,12 +1131,7 @@ TEST_F(PlotCommand, FilesKeptReadOnlyAreNotReplaced) {
             f.write("keep me");
         }
         ASSERT_TRUE(QFile::setPermissions(kept, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
-        const QString suffix = QFileInfo(kept).suffix();
-        const QString line = suffix == QLatin1String("png")  ? QStringLiteral("plot bitmap filename ")
-                             : suffix == QLatin1String("svg") ? QStringLiteral("plot svg filename ")
-                             : suffix == QLatin1String("ps")  ? QStringLiteral("plot postscript filename ")
-                             : suffix == QLatin1String("dxf") ? QStringLiteral("plot dxf filename ")
-                                                              : QStringLiteral("plot export ");
+        const QString line = exportCommandFor(kept);
         EXPECT_EQ(run(line + QString::fromLatin1(name)), QStringLiteral("Unable to open file %1.").arg(QString::fromLatin1(name)));
         EXPECT_EQ(fraxotest::readAll(kept), QByteArray("keep me"));
     }
