@@ -16,6 +16,13 @@ fi
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-2G}"
 # Without these ccache refuses every compilation that uses a precompiled header.
 export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
+# ccache cannot make a path holding a space relative in the dependency files it stores, so a tree
+# under such a path would hand its own absolute paths to every other tree that hits the cache,
+# and their incremental builds would then miss edits. Such a tree keeps a cache of its own.
+case "$FRAXO_ROOT" in
+  *[[:space:]]*) CCACHE_DIR="$CCACHE_DIR-spaced-$(printf '%s' "$FRAXO_ROOT" | sha1sum | cut -c1-12)"
+                 export CCACHE_DIR ;;
+esac
 mkdir -p "$CCACHE_DIR" 2>/dev/null || true
 # The MPI launcher refuses to run as root unless told that it is wanted (CI runs as root).
 export OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1
