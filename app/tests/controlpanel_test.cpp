@@ -2245,6 +2245,10 @@ TEST_F(ControlPanel, TheRotationFieldsTurnTheView) {
     page->getView().setRotation(ControlSetView::fromDipDirectionRoll(kavoro::DVect(30.0, 120.0, 0.0)));
     emit page->contentsChanged();
     EXPECT_EQ(rotation->value(), kavoro::DVect(30.0, 120.0, 0.0));
+    // Typed angles are taken in tenths of a degree.
+    type(rotation->field(0), QStringLiteral("45.27"));
+    EXPECT_EQ(rotation->field(0)->text(), QStringLiteral("45.3"));
+    EXPECT_NEAR(ControlSetView::dipDirectionRoll(page->getView().rotation()).x(), 45.3, 2e-3);
 }
 
 // The eye, scale, mode and clip fields of the view pane set the page's view, and show it again
