@@ -2164,6 +2164,38 @@ TEST(ThumbWheels, ADragOfOneCircumferenceMovesAThirdOfTheRange) {
     }
 }
 
+// Any button holds a thumb wheel, once until it is let go, and only the left one drags it; the
+// steps of a drag carry the modifiers held at the press, whatever is held while it moves.
+TEST(ThumbWheels, AnyButtonHoldsTheWheelAndADragKeepsThePressModifiers) {
+    didodave::ComboThumb combo(Qt::Horizontal, QStringLiteral("Test"));
+    combo.resize(300, 30);
+    combo.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&combo));
+    didodave::ThumbWheel* wheel = combo.wheel();
+    QSignalSpy held(&combo, &didodave::ComboThumb::sliderPressed);
+    QSignalSpy steps(&combo, &didodave::ComboThumb::incremented);
+    const QPoint start(20, wheel->height() / 2);
+    const QPoint end = start + QPoint(int(std::ceil(3 * wheel->pixelsPerStep())), 0);
+    QTest::mousePress(wheel, Qt::RightButton, {}, start);
+    QTest::mousePress(wheel, Qt::MiddleButton, {}, start);
+    QTest::mouseMove(wheel, end);
+    QTest::mouseRelease(wheel, Qt::RightButton, {}, end);
+    ASSERT_EQ(held.count(), 2);
+    EXPECT_TRUE(held.at(0).at(0).toBool());
+    EXPECT_FALSE(held.at(1).at(0).toBool());
+    EXPECT_EQ(steps.count(), 0);
+    held.clear();
+    QTest::mousePress(wheel, Qt::LeftButton, Qt::NoModifier, start);
+    QMouseEvent move(QEvent::MouseMove, QPointF(end), wheel->mapToGlobal(QPointF(end)), Qt::NoButton,
+                     Qt::LeftButton, Qt::ControlModifier);
+    QApplication::sendEvent(wheel, &move);
+    QTest::mouseRelease(wheel, Qt::LeftButton, Qt::ControlModifier, end);
+    ASSERT_FALSE(steps.isEmpty());
+    for (const QList<QVariant>& step : steps)
+        EXPECT_EQ(step.at(1).value<Qt::KeyboardModifiers>(), Qt::KeyboardModifiers(Qt::NoModifier));
+    EXPECT_EQ(held.count(), 2);
+}
+
 // With the shared sketch mode on, the page draws its sketch while the ball or a thumb wheel is
 // held, and for a moment after a click of a step button; with it off, never.
 TEST_F(ControlPanel, HoldingOrSteppingAViewControlDrawsThePageAsASketch) {
