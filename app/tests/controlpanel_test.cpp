@@ -2408,6 +2408,13 @@ TEST_F(ControlPanel, TheToolsMeasureBetweenPointsClickedOnThePage) {
     ASSERT_EQ(planeRows.size(), 6);
     ASSERT_TRUE(planeRows[4].startsWith(QStringLiteral("Dip: ")));
     EXPECT_NEAR(planeRows[4].mid(5).toDouble(), 0.0, 0.5);
+    // The plane stays drawn through the three points, beside the square too; far off it the
+    // page shows its ground.
+    const QImage shown = page->grabFramebuffer();
+    const QPoint off = pixel(0.9, 0.9), beside = pixel(-0.5, -0.9), inside = pixel(0.0, 0.0);
+    for (const QPoint& at : {off, beside, inside}) ASSERT_TRUE(shown.valid(at)) << at.x() << "," << at.y();
+    EXPECT_NE(QColor(shown.pixel(beside)), QColor(shown.pixel(off)));
+    EXPECT_NE(QColor(shown.pixel(inside)), kRed);
     plane->setChecked(false);
     EXPECT_EQ(page->interactiveTarget(), nullptr);
 }
