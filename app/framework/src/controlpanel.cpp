@@ -675,6 +675,7 @@ ControlSetView::ControlSetView(QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    layout->setAlignment(Qt::AlignTop);
     // The wheels on a boxed plain ground, the fields in a dark box whose colour shows as thin
     // lines between their cells.
     controls_ = new QFrame(this);
