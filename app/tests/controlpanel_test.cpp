@@ -566,7 +566,21 @@ TEST_F(ControlPanel, TheMenuAddsItemsAndCutPlanesToTheCurrentPage) {
     // in the legend; an item's rows have no caption row.  Its "Active" row switches it off.
     clickRow(QStringLiteral("Octant"));
     EXPECT_NE(row(QStringLiteral("Normal3")), nullptr);
-    EXPECT_NE(row(QStringLiteral("Keep")), nullptr);
+    ASSERT_NE(row(QStringLiteral("Keep")), nullptr);
+    // The rows of every cut (its origin and switches) come before the rows of its planes.
+    {
+        const QLayout* rows = row(QStringLiteral("Keep"))->parentWidget()->layout();
+        ASSERT_NE(rows, nullptr);
+        const QStringList order = {QStringLiteral("Origin"), QStringLiteral("Active"), QStringLiteral("Keep"),
+                                   QStringLiteral("Normal1"), QStringLiteral("Normal2"), QStringLiteral("Normal3")};
+        int previous = -1;
+        for (const QString& name : order) {
+            ASSERT_NE(row(name), nullptr) << name.toStdString();
+            const int at = rows->indexOf(row(name));
+            EXPECT_GT(at, previous) << name.toStdString();
+            previous = at;
+        }
+    }
     ASSERT_NE(row(QStringLiteral("Caption")), nullptr);
     const bool captionBefore = page->cutPlanes().first()->getCaption();
     QTest::mouseClick(row(QStringLiteral("Caption"))->findChild<QCheckBox*>(), Qt::LeftButton);
