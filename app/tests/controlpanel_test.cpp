@@ -566,7 +566,21 @@ TEST_F(ControlPanel, TheMenuAddsItemsAndCutPlanesToTheCurrentPage) {
     // in the legend; an item's rows have no caption row.  Its "Active" row switches it off.
     clickRow(QStringLiteral("Octant"));
     EXPECT_NE(row(QStringLiteral("Normal3")), nullptr);
-    EXPECT_NE(row(QStringLiteral("Keep")), nullptr);
+    ASSERT_NE(row(QStringLiteral("Keep")), nullptr);
+    // The rows of every cut (its origin and switches) come before the rows of its planes.
+    {
+        const QLayout* rows = row(QStringLiteral("Keep"))->parentWidget()->layout();
+        ASSERT_NE(rows, nullptr);
+        const QStringList order = {QStringLiteral("Origin"), QStringLiteral("Active"), QStringLiteral("Keep"),
+                                   QStringLiteral("Normal1"), QStringLiteral("Normal2"), QStringLiteral("Normal3")};
+        int previous = -1;
+        for (const QString& name : order) {
+            ASSERT_NE(row(name), nullptr) << name.toStdString();
+            const int at = rows->indexOf(row(name));
+            EXPECT_GT(at, previous) << name.toStdString();
+            previous = at;
+        }
+    }
     ASSERT_NE(row(QStringLiteral("Caption")), nullptr);
     const bool captionBefore = page->cutPlanes().first()->getCaption();
     QTest::mouseClick(row(QStringLiteral("Caption"))->findChild<QCheckBox*>(), Qt::LeftButton);
@@ -2164,6 +2178,38 @@ TEST(ThumbWheels, ADragOfOneCircumferenceMovesAThirdOfTheRange) {
     }
 }
 
+// Any button holds a thumb wheel, once until it is let go, and only the left one drags it; the
+// steps of a drag carry the modifiers held at the press, whatever is held while it moves.
+TEST(ThumbWheels, AnyButtonHoldsTheWheelAndADragKeepsThePressModifiers) {
+    didodave::ComboThumb combo(Qt::Horizontal, QStringLiteral("Test"));
+    combo.resize(300, 30);
+    combo.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&combo));
+    didodave::ThumbWheel* wheel = combo.wheel();
+    QSignalSpy held(&combo, &didodave::ComboThumb::sliderPressed);
+    QSignalSpy steps(&combo, &didodave::ComboThumb::incremented);
+    const QPoint start(20, wheel->height() / 2);
+    const QPoint end = start + QPoint(int(std::ceil(3 * wheel->pixelsPerStep())), 0);
+    QTest::mousePress(wheel, Qt::RightButton, {}, start);
+    QTest::mousePress(wheel, Qt::MiddleButton, {}, start);
+    QTest::mouseMove(wheel, end);
+    QTest::mouseRelease(wheel, Qt::RightButton, {}, end);
+    ASSERT_EQ(held.count(), 2);
+    EXPECT_TRUE(held.at(0).at(0).toBool());
+    EXPECT_FALSE(held.at(1).at(0).toBool());
+    EXPECT_EQ(steps.count(), 0);
+    held.clear();
+    QTest::mousePress(wheel, Qt::LeftButton, Qt::NoModifier, start);
+    QMouseEvent move(QEvent::MouseMove, QPointF(end), wheel->mapToGlobal(QPointF(end)), Qt::NoButton,
+                     Qt::LeftButton, Qt::ControlModifier);
+    QApplication::sendEvent(wheel, &move);
+    QTest::mouseRelease(wheel, Qt::LeftButton, Qt::ControlModifier, end);
+    ASSERT_FALSE(steps.isEmpty());
+    for (const QList<QVariant>& step : steps)
+        EXPECT_EQ(step.at(1).value<Qt::KeyboardModifiers>(), Qt::KeyboardModifiers(Qt::NoModifier));
+    EXPECT_EQ(held.count(), 2);
+}
+
 // With the shared sketch mode on, the page draws its sketch while the ball or a thumb wheel is
 // held, and for a moment after a click of a step button; with it off, never.
 TEST_F(ControlPanel, HoldingOrSteppingAViewControlDrawsThePageAsASketch) {
@@ -2245,6 +2291,10 @@ TEST_F(ControlPanel, TheRotationFieldsTurnTheView) {
     page->getView().setRotation(ControlSetView::fromDipDirectionRoll(kavoro::DVect(30.0, 120.0, 0.0)));
     emit page->contentsChanged();
     EXPECT_EQ(rotation->value(), kavoro::DVect(30.0, 120.0, 0.0));
+    // Typed angles are taken in tenths of a degree.
+    type(rotation->field(0), QStringLiteral("45.27"));
+    EXPECT_EQ(rotation->field(0)->text(), QStringLiteral("45.3"));
+    EXPECT_NEAR(ControlSetView::dipDirectionRoll(page->getView().rotation()).x(), 45.3, 2e-3);
 }
 
 // The eye, scale, mode and clip fields of the view pane set the page's view, and show it again
@@ -2372,6 +2422,13 @@ TEST_F(ControlPanel, TheToolsMeasureBetweenPointsClickedOnThePage) {
     ASSERT_EQ(planeRows.size(), 6);
     ASSERT_TRUE(planeRows[4].startsWith(QStringLiteral("Dip: ")));
     EXPECT_NEAR(planeRows[4].mid(5).toDouble(), 0.0, 0.5);
+    // The plane stays drawn through the three points, beside the square too; far off it the
+    // page shows its ground.
+    const QImage shown = page->grabFramebuffer();
+    const QPoint off = pixel(0.9, 0.9), beside = pixel(-0.5, -0.9), inside = pixel(0.0, 0.0);
+    for (const QPoint& at : {off, beside, inside}) ASSERT_TRUE(shown.valid(at)) << at.x() << "," << at.y();
+    EXPECT_NE(QColor(shown.pixel(beside)), QColor(shown.pixel(off)));
+    EXPECT_NE(QColor(shown.pixel(inside)), kRed);
     plane->setChecked(false);
     EXPECT_EQ(page->interactiveTarget(), nullptr);
 }

@@ -322,6 +322,10 @@ TEST_F(PlotCommand, CutPlanesAndClipBoxesByKeyword) {
     ASSERT_EQ(run(QStringLiteral("plot cut modify 1 dip 30 dd 1 40")), QString());
     EXPECT_NEAR(plane->getDip(0), 30.0, 1e-9);
     EXPECT_NEAR(plane->getDipDirection(0), 40.0, 1e-9);
+    // Angles beyond a whole turn are taken: the plane is the one of the angle a turn less.
+    const kavoro::DVect turned = plane->getNormal(0);
+    ASSERT_EQ(run(QStringLiteral("plot cut modify 1 dip 390 dd 1 400")), QString());
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(plane->getNormal(0)[k], turned[k], 1e-9);
     ASSERT_EQ(run(QStringLiteral("plot cut add wedge normal2 (1,0,0) dip1 20")), QString());
     ASSERT_EQ(page->cutPlanes().size(), 2);
     const didodave::CutPlaneObject* wedge = page->cutPlanes()[1];

@@ -675,9 +675,16 @@ ControlSetView::ControlSetView(QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    controls_ = new QWidget(this);
+    layout->setAlignment(Qt::AlignTop);
+    // The wheels on a boxed plain ground, the fields in a dark box whose colour shows as thin
+    // lines between their cells.
+    controls_ = new QFrame(this);
+    controls_->setFrameStyle(QFrame::Box | QFrame::Plain);
+    controls_->setBackgroundRole(QPalette::Base);
+    controls_->setAutoFillBackground(true);
     auto* grid = new QGridLayout(controls_);
-    grid->setContentsMargins(4, 4, 4, 4);
+    const int narrow = fontMetrics().horizontalAdvance(QLatin1Char('x'));
+    grid->setContentsMargins(narrow, narrow, narrow, narrow);
     const int wide = fontMetrics().horizontalAdvance(QLatin1Char('X'));
     grid->setSpacing(wide);
     roller_ = new Roller(controls_);
@@ -707,9 +714,13 @@ ControlSetView::ControlSetView(QWidget* parent) : QWidget(parent) {
     grid->addWidget(reset, 0, 3);
     for (int column : {0, 2, 4}) grid->setColumnStretch(column, 1);
     grid->setRowStretch(1, 1);
-    edits_ = new QWidget(this);
+    edits_ = new QFrame(this);
+    edits_->setFrameStyle(QFrame::Box | QFrame::Plain);
+    edits_->setBackgroundRole(QPalette::Dark);
+    edits_->setAutoFillBackground(true);
     auto* form = new QGridLayout(edits_);
-    form->setContentsMargins(4, 2, 4, 4);
+    form->setContentsMargins(2, 2, 2, 2);
+    form->setSpacing(2);
     const double big = std::numeric_limits<double>::max();
     const double tiny = std::numeric_limits<double>::min();
     eye_ = new DVectEdit(kavoro::DVect(0.0, 0.0, 4.0), -big, big, edits_);
@@ -719,6 +730,8 @@ ControlSetView::ControlSetView(QWidget* parent) : QWidget(parent) {
     orientation_ = new DVectEdit(dipDirectionRoll(QQuaternion()), -360.0, 360.0, edits_);
     orientation_->setObjectName(QStringLiteral("Rotation"));
     orientation_->setToolTip(QStringLiteral("Dip,Dip Direction,Roll"));
+    // Angles are shown and taken in tenths of a degree.
+    for (int i = 0; i < 3; ++i) orientation_->field(i)->setPrecision(1);
     radius_ = new DoubleEdit(1.0, tiny, big, edits_);
     radius_->setObjectName(QStringLiteral("Radius"));
     distance_ = new DoubleEdit(4.0, tiny, big, edits_);
@@ -762,10 +775,17 @@ ControlSetView::ControlSetView(QWidget* parent) : QWidget(parent) {
     };
     for (int r = 0; r < int(std::size(rows)); ++r) {
         auto* label = new QLabel(QString::fromLatin1(rows[r].label), edits_);
+        label->setBackgroundRole(QPalette::Base);
+        label->setAutoFillBackground(true);
         if (rows[r].tip != nullptr) label->setToolTip(QString::fromLatin1(rows[r].tip));
         form->addWidget(label, r, 0);
         form->addWidget(rows[r].field, r, 1);
     }
+    for (DVectEdit* vector : {eye_, centre_, orientation_})
+        for (int i = 0; i < 3; ++i) vector->field(i)->setFrame(false);
+    for (DoubleEdit* edit : {radius_, distance_, magnification_}) edit->setFrame(false);
+    mode_->setFrame(false);
+    for (QDoubleSpinBox* box : {minClip_, maxClip_}) box->setFrame(false);
     upper_ = new PullDownCaption(controls_, QStringLiteral("View"), false, true, this);
     lower_ = new PullDownCaption(edits_, QString(), false, false, this);
     upper_->rememberAs(QStringLiteral("controls"));

@@ -307,8 +307,8 @@ private:
     QComboBox* mode_;
     QDoubleSpinBox* minClip_;
     QDoubleSpinBox* maxClip_;
-    QWidget* controls_;
-    QWidget* edits_;
+    QFrame* controls_;
+    QFrame* edits_;
     PullDownCaption* upper_;
     PullDownCaption* lower_;
     QAction* action_;

@@ -93,6 +93,8 @@ void CutPlaneKind::addControls(QWidget* content) {
     DVectEdit* originEdit = origin->addDVectTool(getOrigin(), -kMax, kMax);
     connect(originEdit, &DVectEdit::dvectChanged, this, [this](const DVect& v) { setOrigin(v); });
     connect(this, &CutPlaneObject::originChanged, originEdit, &DVectEdit::setDVect);
+    // The rows every cut has come first, then each plane's.
+    Entity::addControls(content);
     for (int i = 0; i < planeCount(); ++i) {
         const QString n = planeSuffix(i);
         auto* normal = new AttributeWidget(QStringLiteral("Normal") + n, content);
@@ -137,7 +139,6 @@ void CutPlaneKind::addControls(QWidget* content) {
             if (plane == i) ddEdit->setDouble(d);
         });
     }
-    Entity::addControls(content);
 }
 
 void CutPlaneKind::save(QDataStream& stream) const {

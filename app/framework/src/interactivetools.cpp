@@ -6,6 +6,7 @@
 #include "gravik005_64/dialogservice.h"
 #include "gravik005_64/display.h"
 #include "plendor005_64/displayitem.h"
+#include "plendor005_64/shapes.h"
 #include "plendor005_64/view.h"
 
 #include "ostrel005_64/orientation.h"
@@ -90,20 +91,23 @@ bool InteractiveTargetPlotPage::press(QMouseEvent* event, int points) {
 void InteractiveTargetPlotPage::drawPoints(RenderTarget* target, int points) const {
     const double r = 0.025 * (target->getView() != nullptr ? target->getView()->radius() : 1.0);
     const QColor magenta(255, 0, 255);
-    DisplayItem marks;
-    for (int k = 0; k < points && state_ >= 2 * k + 1; ++k) {
-        // A small cross at each point.
-        const kavoro::DVect& c = points_[k];
-        for (int axis = 0; axis < 3; ++axis) {
-            kavoro::DVect d(0, 0, 0);
-            d[std::size_t(axis)] = r;
-            marks.addLine(c - d, c + d, magenta);
+    if (points == 3 && state_ >= 5) {
+        // The plane through the three points, blended over the page: a disk about the first
+        // point, wide enough to take in the other two.  Points in a line span no plane.
+        const kavoro::DVect normal = (points_[1] - points_[0]).cross(points_[2] - points_[0]);
+        const double reach = std::max((points_[1] - points_[0]).mag(), (points_[2] - points_[0]).mag());
+        if (normal.mag() > 0.0 && reach > 0.0) {
+            constexpr int kPlaneAlpha = 96;
+            DisplayItem plane;
+            addDisk(plane, points_[0], normal, reach, magenta, 32);
+            plane.draw(*target, kPlaneAlpha);
         }
     }
-    // Lines joining the points picked so far (the last one closes the plane's triangle).
-    const int placed = std::min(points, (state_ + 1) / 2);
-    for (int k = 0; k + 1 < placed; ++k) marks.addLine(points_[k], points_[k + 1], magenta);
-    if (placed == 3) marks.addLine(points_[2], points_[0], magenta);
+    DisplayItem marks;
+    // A small ball at each point placed so far, the one following the pointer included.
+    for (int k = 0; k < points && state_ >= 2 * k + 1; ++k) addSphere(marks, points_[k], r, magenta, 1);
+    // The distance measured.
+    if (points == 2 && state_ >= 3) marks.addLine(points_[0], points_[1], magenta);
     marks.draw(*target);
 }
 

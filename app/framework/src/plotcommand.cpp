@@ -139,11 +139,12 @@ bool modifyCutPlane(CutPlaneObject& plane, Parse& parser) {
         if (kind != nullptr) kind->changeNormal(i, n);
         else plane.setNormal(i, n);
     } else if (index == 3) {
-        const double d = parser.toDouble(-360.0, 360.0);
+        // Any finite angle: a turn more or less gives the same plane.
+        const double d = parser.toDouble(-kDoubleMax, kDoubleMax);
         if (kind != nullptr) kind->changeDip(i, d);
         else plane.setDip(i, d);
     } else {
-        const double d = parser.toDouble(-360.0, 360.0);
+        const double d = parser.toDouble(-kDoubleMax, kDoubleMax);
         if (kind != nullptr) kind->changeDipDirection(i, d);
         else plane.setDipDirection(i, d);
     }

@@ -179,19 +179,24 @@ double ThumbWheel::pixelsPerStep() const {
 
 QSize ThumbWheel::sizeHint() const { return orientation_ == Qt::Horizontal ? QSize(80, 18) : QSize(18, 80); }
 
+// Any button holds the wheel (and says so); only the left one drags it.  The modifiers of the
+// press go with every step of the drag and with the release.
 void ThumbWheel::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) return;
-    const QPointF p = event->position();
-    dragging_ = true;
-    pressed_ = orientation_ == Qt::Horizontal ? p.x() : p.y();
-    modifiers_ = event->modifiers();
-    emit sliderPressed(true, modifiers_);
     event->accept();
+    if (held_) return;
+    held_ = true;
+    modifiers_ = event->modifiers();
+    if (event->button() == Qt::LeftButton) {
+        const QPointF p = event->position();
+        dragging_ = true;
+        pressed_ = orientation_ == Qt::Horizontal ? p.x() : p.y();
+    }
+    emit sliderPressed(true, modifiers_);
 }
 
 void ThumbWheel::mouseReleaseEvent(QMouseEvent* event) {
-    if (!dragging_) return;
-    dragging_ = false;
+    if (!held_) return;
+    held_ = dragging_ = false;
     emit sliderPressed(false, modifiers_);
     modifiers_ = Qt::NoModifier;
     event->accept();
@@ -206,7 +211,7 @@ void ThumbWheel::mouseMoveEvent(QMouseEvent* event) {
     const int steps = int(moved / pixels);
     if (steps == 0) return;
     pressed_ += orientation_ == Qt::Horizontal ? steps * pixels : -steps * pixels;
-    turn(steps, event->modifiers());
+    turn(steps, modifiers_);
 }
 
 void ThumbWheel::paintEvent(QPaintEvent*) {

@@ -119,6 +119,7 @@ private:
     int minimum_ = -100, maximum_ = 100, value_ = 0;
     bool wraps_ = true;
     double ratio_ = 1.0;
+    bool held_ = false;      // a button is down on the wheel
     bool dragging_ = false;  // a left-button drag is in progress
     double pressed_ = 0.0;   // coordinate along the wheel at the last step of the drag
     int phase_ = 0;     // ridges' offset, so the wheel looks turned
