@@ -29,6 +29,7 @@
 #include <QtMath>
 #include <QScrollBar>
 #include <QAbstractScrollArea>
+#include <QScrollArea>
 
 #include <cmath>
 #include <functional>
@@ -252,6 +253,34 @@ TEST_F(ControlPanel, SelectingAnItemShowsItsAttributeRows) {
     page->removePlotItem(page->plotItems().first());
     EXPECT_EQ(list()->topLevelItemCount(), kSettingsRows);
     EXPECT_EQ(row(QStringLiteral("Scale")), nullptr);
+}
+
+// The rows of the chosen object lie flat in the Attributes tab: no frame around them takes a
+// border off the rows, for an item, a cut plane with its caption rows or the legend alike.
+TEST_F(ControlPanel, TheAttributeRowsFillTheTabWithoutAFrame) {
+    squares();
+    pane()->show();
+    didodave::PlotItemAttributes* attributes = pane()->attributesOf(page);
+    ASSERT_NE(attributes, nullptr);
+    auto* area = attributes->findChild<QScrollArea*>();
+    ASSERT_NE(area, nullptr);
+    const auto flat = [&](const char* what) {
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(area->isVisible()) << what;
+        EXPECT_EQ(area->viewport()->geometry().topLeft(), QPoint(0, 0)) << what;
+        EXPECT_EQ(area->viewport()->width() + (area->verticalScrollBar()->isVisible() ? area->verticalScrollBar()->width() : 0),
+                  area->width())
+            << what;
+        EXPECT_NE(attributes->box()->content()->findChild<AttributeWidget*>(), nullptr) << what;
+    };
+    clickRow(QStringLiteral("squares"));
+    flat("item");
+    doubleClickMenu(QStringLiteral("Plane"));
+    ASSERT_EQ(page->cutPlanes().size(), 1);
+    flat("cut plane");
+    EXPECT_NE(row(QStringLiteral("Caption")), nullptr);
+    clickRow(QStringLiteral("Legend"));
+    flat("legend");
 }
 
 TEST_F(ControlPanel, TheListShowsEachRowsEyeAndTextInItsColumnsAndTheEyeSwitchesTheItem) {

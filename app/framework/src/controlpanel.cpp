@@ -86,7 +86,7 @@ PullDownCaption::PullDownCaption(QWidget* target, const QString& text, bool hidd
     // Left to right: the close button (or a gap as wide), the text taking the free width, the
     // button that folds the part below away.
     layout_ = new QHBoxLayout(this);
-    layout_->setContentsMargins(2, 1, 2, 1);
+    layout_->setContentsMargins(0, 0, 0, 0);
     layout_->setSpacing(0);
     fold_ = new QToolButton(this);
     fold_->setObjectName(QStringLiteral("FoldCaption"));
@@ -511,14 +511,22 @@ PlotItemAttributes::PlotItemAttributes(QWidget* parent) : QWidget(parent) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     container_ = new AttributeWidgetContainer(this);
+    // The rows sit flat in the tab, with no frame of their own.
+    container_->setFrameStyle(QFrame::NoFrame | QFrame::Plain);
+    container_->setLineWidth(0);
     caption_ = new PullDownCaption(container_, QString(), false, false, this);
     caption_->setObjectName(QStringLiteral("AttributeCaption"));
     layout->addWidget(caption_);
     layout->addWidget(container_, 1);
 }
 
-void PlotItemAttributes::showEntity(Entity* entity, const QString& title) {
-    showControls(entity, title, [entity](QWidget* content) { entity->addControls(content); });
+void PlotItemAttributes::showEntity(Entity* entity, const QString& title, const QString& captionTitle) {
+    showControls(entity, title, [entity, captionTitle](QWidget* content) {
+        entity->addControls(content);
+        if (captionTitle.isEmpty()) return;
+        if (auto* plane = qobject_cast<CutPlaneObject*>(entity)) plane->addCaptionControls(content, captionTitle);
+        else if (auto* box = qobject_cast<ClipBox*>(entity)) box->addCaptionControls(content, captionTitle);
+    });
     entity_ = entity;
 }
 
@@ -528,7 +536,12 @@ void PlotItemAttributes::showControls(QObject* owner, const QString& title, cons
     entity_ = nullptr;
     caption_->setText(owner != nullptr ? title : QString());
     if (owner != nullptr) {
-        fill(box()->content());
+        // The rows are made while the column is hidden, so that it is laid out once, when it
+        // shows again with all of them.
+        QWidget* content = box()->content();
+        content->setVisible(false);
+        fill(content);
+        content->setVisible(true);
         // The rows go with the object they edit.
         ownerGone_ = connect(owner, &QObject::destroyed, this, [this] { showEntity(nullptr, QString()); });
     }
@@ -608,15 +621,13 @@ void ControlSetItem::addPage(PlotPage* page) {
             [guard, attributes, somethingSelected](CutPlaneObject* plane) {
                 if (!guard.isNull()) guard->setCurrentInteractiveTarget(plane);
                 // The cut's own rows, then what its caption in the legend shows.
-                attributes->showEntity(plane, plane->getName());
-                plane->addCaptionControls(attributes->box()->content(), QStringLiteral("Caption"));
+                attributes->showEntity(plane, plane->getName(), QStringLiteral("Caption"));
                 somethingSelected();
             });
     connect(list, &PlotItemList::clipBoxSelected, attributes, [guard, attributes, somethingSelected](ClipBox* box) {
         if (!guard.isNull()) guard->setCurrentInteractiveTarget(nullptr);
         // The box's own rows, then what its caption in the legend shows.
-        attributes->showEntity(box, box->name());
-        box->addCaptionControls(attributes->box()->content(), QStringLiteral("Caption"));
+        attributes->showEntity(box, box->name(), QStringLiteral("Caption"));
         somethingSelected();
     });
     // A selected legend becomes that object too: in manipulate mode the mouse then moves and

@@ -168,8 +168,9 @@ class PlotItemAttributes : public QWidget {
     Q_OBJECT
 public:
     explicit PlotItemAttributes(QWidget* parent = nullptr);
-    // Shows the rows of the entity (null: none) under the title.
-    void showEntity(Entity* entity, const QString& title);
+    // Shows the rows of the entity (null: none) under the title; a cut plane or clip box given
+    // a caption title adds the rows of its legend caption under that title.
+    void showEntity(Entity* entity, const QString& title, const QString& captionTitle = QString());
     // Shows the rows that fill adds to the pane's content under the title; they go when owner
     // is destroyed.
     void showControls(QObject* owner, const QString& title, const std::function<void(QWidget*)>& fill);
