@@ -12,6 +12,7 @@
 #include "framework/src/roller.h"
 #include "framework/src/plotmodule.h"
 #include "framework/src/plotpageproperties.h"
+#include "framework/src/plotitemscalebox.h"
 #include "zvmainwindow.h"
 
 #include "geometry/dxfdata.h"
@@ -2526,6 +2527,50 @@ TEST_F(ControlPanel, TheLegendRowsEditTheLegendAndEachItemsCaption) {
     EXPECT_FALSE(item->showCaption());
     item->setShowCaption(true);
     EXPECT_TRUE(caption->isChecked());
+}
+
+// An item with caption lines of its own offers their looks inside its row of the legend pane:
+// the scale box its "Scale" and "Range" lines, each with its switch, size and colour.
+TEST_F(ControlPanel, TheLegendPaneEditsTheLooksOfAnItemsOwnCaptionLines) {
+    auto* box = qobject_cast<didodave::PlotItemScaleBox*>(
+        didodave::PlotItemRegistry::global_->create(QStringLiteral("scalebox"), nullptr));
+    ASSERT_NE(box, nullptr);
+    page->addPlotItem(box);
+    page->legend()->setShow(true);
+    clickRow(QStringLiteral("Legend"));
+    AttributeWidget* itemRow = row(QStringLiteral("Scalebox"));
+    ASSERT_NE(itemRow, nullptr);
+    struct Look {
+        const char* title;
+        const didodave::LegendText& (didodave::PlotItemScaleBox::*get)() const;
+    };
+    for (const Look& look : {Look{"Scale", &didodave::PlotItemScaleBox::scaleCaption},
+                             Look{"Range", &didodave::PlotItemScaleBox::rangeCaption}}) {
+        SCOPED_TRACE(look.title);
+        const auto current = [box, &look] { return (box->*look.get)(); };
+        auto* lookRow = itemRow->findChild<AttributeWidget*>(QString::fromLatin1(look.title));
+        ASSERT_NE(lookRow, nullptr);
+        auto* on = lookRow->findChild<QCheckBox*>();
+        auto* size = lookRow->findChild<QSpinBox*>();
+        auto* color = lookRow->findChild<didodave::ColorButton*>();
+        ASSERT_TRUE(on != nullptr && size != nullptr && color != nullptr);
+        EXPECT_TRUE(on->isChecked());
+        on->setFocus();
+        QTest::keyClick(on, Qt::Key_Space);
+        EXPECT_FALSE(current().on);
+        type(size, QStringLiteral("70"));
+        EXPECT_EQ(current().size, 70);
+        emit color->colorChanged(Qt::darkGreen);
+        EXPECT_EQ(current().color, QColor(Qt::darkGreen));
+        EXPECT_FALSE(current().on);
+    }
+    // A look changed elsewhere shows in its row.
+    didodave::LegendText look = box->scaleCaption();
+    look.on = true;
+    look.size = 33;
+    box->setScaleCaption(look);
+    EXPECT_EQ(itemRow->findChild<AttributeWidget*>(QStringLiteral("Scale"))->findChild<QSpinBox*>()->value(), 33);
+    EXPECT_TRUE(itemRow->findChild<AttributeWidget*>(QStringLiteral("Scale"))->findChild<QCheckBox*>()->isChecked());
 }
 
 TEST_F(ControlPanel, TheDisplaySettingsRowsNameTheFileAndEditThePage) {
