@@ -2592,8 +2592,13 @@ TEST_F(ControlPanel, TheDisplaySettingsRowsNameTheFileAndEditThePage) {
     auto* name = nameRow->findChild<QLineEdit*>();
     ASSERT_NE(name, nullptr);
     EXPECT_EQ(name->text(), created->shortName());
+    QSignalSpy longNames(created, &PlotPage::longNameChanged);
     type(name, QStringLiteral("Fractures"));
     EXPECT_EQ(created->shortName(), QStringLiteral("Fractures"));
+    // The long name is the file's path from the working directory.
+    ASSERT_FALSE(longNames.isEmpty());
+    EXPECT_EQ(longNames.last().first().toString(), QStringLiteral("Fractures.plt"));
+    EXPECT_EQ(created->longName(), QStringLiteral("Fractures.plt"));
     EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("Fractures.plt"))));
     EXPECT_FALSE(QFileInfo::exists(before));
     // An empty name or one with a path is refused and the field shows the name in force.
