@@ -2573,6 +2573,35 @@ TEST_F(ControlPanel, TheLegendPaneEditsTheLooksOfAnItemsOwnCaptionLines) {
     EXPECT_TRUE(itemRow->findChild<AttributeWidget*>(QStringLiteral("Scale"))->findChild<QCheckBox*>()->isChecked());
 }
 
+// The module tells whether any page records movie frames each time a page's Movie switch is
+// clicked in its settings: on while one page still records, off when the last one stops.
+TEST_F(ControlPanel, TheModuleTellsWhetherAnyPageRecordsAMovie) {
+    QSignalSpy told(module, &PlotModule::anyMovieActive);
+    // Clicks the Movie switch in the Display Settings of the page and answers what the module
+    // told last.
+    const auto clickMovie = [this, &told](PlotPage* on) {
+        page = on;
+        on->setActive();
+        clickRow(QStringLiteral("Display Settings"));
+        AttributeWidget* movieRow = row(QStringLiteral("Movie"));
+        auto* record = movieRow != nullptr ? movieRow->findChild<QCheckBox*>() : nullptr;
+        if (record == nullptr) return QStringLiteral("no switch");
+        const qsizetype before = told.size();
+        record->setFocus();
+        QTest::keyClick(record, Qt::Key_Space);
+        if (told.size() != before + 1) return QStringLiteral("told %1 times").arg(told.size() - before);
+        return told.last().first().toBool() ? QStringLiteral("on") : QStringLiteral("off");
+    };
+    PlotPage* base = page;
+    module->create();
+    PlotPage* other = PlotModule::currentPlotPage();
+    ASSERT_NE(other, base);
+    EXPECT_EQ(clickMovie(base), QStringLiteral("on"));
+    EXPECT_EQ(clickMovie(other), QStringLiteral("on"));
+    EXPECT_EQ(clickMovie(other), QStringLiteral("on"));  // the Base page still records
+    EXPECT_EQ(clickMovie(base), QStringLiteral("off"));
+}
+
 TEST_F(ControlPanel, TheDisplaySettingsRowsNameTheFileAndEditThePage) {
     // The Base page has no file: its name cannot change.
     clickRow(QStringLiteral("Display Settings"));
