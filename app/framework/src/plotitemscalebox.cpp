@@ -990,6 +990,7 @@ void PlotItemScaleBox::addCaptionControls(AttributeWidget* row) {
             [this, set](const LegendText& t) { (this->*set)(t); });
         connect(this, &Entity::changed, line.row, line.refresh);
     }
+    row->setOpen(true);
 }
 
 void PlotItemScaleBox::addControls(QWidget* content) {
