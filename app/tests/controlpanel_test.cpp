@@ -2550,7 +2550,7 @@ TEST_F(ControlPanel, TheLegendPaneEditsTheLooksOfAnItemsOwnCaptionLines) {
         const auto current = [box, &look] { return (box->*look.get)(); };
         auto* lookRow = itemRow->findChild<AttributeWidget*>(QString::fromLatin1(look.title));
         ASSERT_NE(lookRow, nullptr);
-        EXPECT_TRUE(lookRow->isVisible());
+        EXPECT_TRUE(lookRow->isVisibleTo(itemRow));
         auto* on = lookRow->findChild<QCheckBox*>();
         auto* size = lookRow->findChild<QSpinBox*>();
         auto* color = lookRow->findChild<didodave::ColorButton*>();
