@@ -12,6 +12,7 @@
 #include "framework/src/roller.h"
 #include "framework/src/plotmodule.h"
 #include "framework/src/plotpageproperties.h"
+#include "framework/src/plotitemscalebox.h"
 #include "zvmainwindow.h"
 
 #include "geometry/dxfdata.h"
@@ -2614,6 +2615,80 @@ TEST_F(ControlPanel, TheLegendRowsEditTheLegendAndEachItemsCaption) {
     EXPECT_TRUE(caption->isChecked());
 }
 
+// An item with caption lines of its own offers their looks inside its row of the legend pane:
+// the scale box its "Scale" and "Range" lines, each with its switch, size and colour.
+TEST_F(ControlPanel, TheLegendPaneEditsTheLooksOfAnItemsOwnCaptionLines) {
+    auto* box = qobject_cast<didodave::PlotItemScaleBox*>(
+        didodave::PlotItemRegistry::global_->create(QStringLiteral("scalebox"), nullptr));
+    ASSERT_NE(box, nullptr);
+    page->addPlotItem(box);
+    page->legend()->setShow(true);
+    clickRow(QStringLiteral("Legend"));
+    AttributeWidget* itemRow = row(QStringLiteral("Scalebox"));
+    ASSERT_NE(itemRow, nullptr);
+    struct Look {
+        const char* title;
+        const didodave::LegendText& (didodave::PlotItemScaleBox::*get)() const;
+    };
+    for (const Look& look : {Look{"Scale", &didodave::PlotItemScaleBox::scaleCaption},
+                             Look{"Range", &didodave::PlotItemScaleBox::rangeCaption}}) {
+        SCOPED_TRACE(look.title);
+        const auto current = [box, &look] { return (box->*look.get)(); };
+        auto* lookRow = itemRow->findChild<AttributeWidget*>(QString::fromLatin1(look.title));
+        ASSERT_NE(lookRow, nullptr);
+        EXPECT_TRUE(lookRow->isVisibleTo(itemRow));
+        auto* on = lookRow->findChild<QCheckBox*>();
+        auto* size = lookRow->findChild<QSpinBox*>();
+        auto* color = lookRow->findChild<didodave::ColorButton*>();
+        ASSERT_TRUE(on != nullptr && size != nullptr && color != nullptr);
+        EXPECT_TRUE(on->isChecked());
+        on->setFocus();
+        QTest::keyClick(on, Qt::Key_Space);
+        EXPECT_FALSE(current().on);
+        type(size, QStringLiteral("70"));
+        EXPECT_EQ(current().size, 70);
+        emit color->colorChanged(Qt::darkGreen);
+        EXPECT_EQ(current().color, QColor(Qt::darkGreen));
+        EXPECT_FALSE(current().on);
+    }
+    // A look changed elsewhere shows in its row.
+    didodave::LegendText look = box->scaleCaption();
+    look.on = true;
+    look.size = 33;
+    box->setScaleCaption(look);
+    EXPECT_EQ(itemRow->findChild<AttributeWidget*>(QStringLiteral("Scale"))->findChild<QSpinBox*>()->value(), 33);
+    EXPECT_TRUE(itemRow->findChild<AttributeWidget*>(QStringLiteral("Scale"))->findChild<QCheckBox*>()->isChecked());
+}
+
+// The module tells whether any page records movie frames each time a page's Movie switch is
+// clicked in its settings: on while one page still records, off when the last one stops.
+TEST_F(ControlPanel, TheModuleTellsWhetherAnyPageRecordsAMovie) {
+    QSignalSpy told(module, &PlotModule::anyMovieActive);
+    // Clicks the Movie switch in the Display Settings of the page and answers what the module
+    // told last.
+    const auto clickMovie = [this, &told](PlotPage* on) {
+        page = on;
+        on->setActive();
+        clickRow(QStringLiteral("Display Settings"));
+        AttributeWidget* movieRow = row(QStringLiteral("Movie"));
+        auto* record = movieRow != nullptr ? movieRow->findChild<QCheckBox*>() : nullptr;
+        if (record == nullptr) return QStringLiteral("no switch");
+        const qsizetype before = told.size();
+        record->setFocus();
+        QTest::keyClick(record, Qt::Key_Space);
+        if (told.size() != before + 1) return QStringLiteral("told %1 times").arg(told.size() - before);
+        return told.last().first().toBool() ? QStringLiteral("on") : QStringLiteral("off");
+    };
+    PlotPage* base = page;
+    module->create();
+    PlotPage* other = PlotModule::currentPlotPage();
+    ASSERT_NE(other, base);
+    EXPECT_EQ(clickMovie(base), QStringLiteral("on"));
+    EXPECT_EQ(clickMovie(other), QStringLiteral("on"));
+    EXPECT_EQ(clickMovie(other), QStringLiteral("on"));  // the Base page still records
+    EXPECT_EQ(clickMovie(base), QStringLiteral("off"));
+}
+
 TEST_F(ControlPanel, TheDisplaySettingsRowsNameTheFileAndEditThePage) {
     // The Base page has no file: its name cannot change.
     clickRow(QStringLiteral("Display Settings"));
@@ -2633,8 +2708,13 @@ TEST_F(ControlPanel, TheDisplaySettingsRowsNameTheFileAndEditThePage) {
     auto* name = nameRow->findChild<QLineEdit*>();
     ASSERT_NE(name, nullptr);
     EXPECT_EQ(name->text(), created->shortName());
+    QSignalSpy longNames(created, &PlotPage::longNameChanged);
     type(name, QStringLiteral("Fractures"));
     EXPECT_EQ(created->shortName(), QStringLiteral("Fractures"));
+    // The long name is the file's path from the working directory.
+    ASSERT_FALSE(longNames.isEmpty());
+    EXPECT_EQ(longNames.last().first().toString(), QStringLiteral("Fractures.plt"));
+    EXPECT_EQ(created->longName(), QStringLiteral("Fractures.plt"));
     EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("Fractures.plt"))));
     EXPECT_FALSE(QFileInfo::exists(before));
     // An empty name or one with a path is refused and the field shows the name in force.

@@ -25,6 +25,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
+#include <QOpenGLContext>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QScreen>
@@ -1120,6 +1121,45 @@ TEST_F(PlotCommand, FilesAreNeverWrittenThroughLinks) {
         EXPECT_TRUE(QFileInfo(link).isSymLink());
     }
     EXPECT_EQ(fraxotest::readAll(target), QByteArray("keep me"));
+}
+
+namespace {
+// Squares whose drawing, once armed, lets go of the drawing context, so that the framebuffer
+// the picture was drawn into can no longer be released.
+class ContextDroppingSquares : public TestSquares {
+public:
+    bool armed = false;
+
+protected:
+    void renderMore(didodave::RenderTarget&) override {
+        if (!armed) return;
+        armed = false;
+        if (QOpenGLContext* context = QOpenGLContext::currentContext()) context->doneCurrent();
+    }
+};
+} // namespace
+
+// A picture whose framebuffer cannot be let go is no picture: the export fails with the
+// framework's message (a bitmap's with its own warning), writes nothing, and the next export
+// of the page works.
+TEST_F(PlotCommand, AnExportWhoseFramebufferStaysBoundFails) {
+    PlotPage* page = redSquarePage();
+    auto* squares = new ContextDroppingSquares;
+    squares->addSquare(-0.5, -0.5, 0.1, Qt::blue);
+    page->addPlotItem(squares);
+    squares->armed = true;
+    EXPECT_EQ(run(QStringLiteral("plot svg filename lost.svg")), QStringLiteral("Failed to release frameBuffer context!"));
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("lost.svg"))));
+    squares->armed = true;
+    EXPECT_EQ(run(QStringLiteral("plot bitmap filename lost.png")), QStringLiteral("Unable to open file lost.png."));
+    ASSERT_EQ(fraxotest::dialogs().asked().size(), 1u);
+    EXPECT_EQ(fraxotest::dialogs().asked()[0].text, QStringLiteral("Error generating image."));
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("lost.png"))));
+    EXPECT_TRUE(run(QStringLiteral("plot bitmap filename fine.png size 200 200")).isEmpty());
+    const QImage fine(path(QStringLiteral("fine.png")));
+    ASSERT_FALSE(fine.isNull());
+    EXPECT_EQ(at(fine, -0.5, -0.5), QColor(Qt::blue));
+    EXPECT_EQ(at(fine, 0.5, 0.5), QColor(Qt::red));
 }
 
 // A file of the name the user gives that is kept read-only is refused, as a link is, and keeps

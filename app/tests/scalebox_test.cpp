@@ -752,6 +752,19 @@ TEST_F(ScaleBoxPage, ControlsEditAndFollowTheSettings) {
     EXPECT_TRUE(spin->isEnabled());
     spin->setValue(-4);
     EXPECT_EQ(box->exponent(), -4);
+    // Switching the automatic exponent on works it out at once from the range; switching it
+    // off again puts a non-zero exponent back to 0.
+    ASSERT_EQ(run(QStringLiteral("plot modify 2 scalebox rangescale autorange off min (0,0,0) max (2000,1,1)")), QString());
+    auto* automaticExponent = exponent->findChild<QCheckBox*>();
+    ASSERT_NE(automaticExponent, nullptr);
+    automaticExponent->click();
+    EXPECT_TRUE(box->autoExponent());
+    EXPECT_EQ(box->exponent(), 3);
+    EXPECT_EQ(spin->value(), 3);
+    automaticExponent->click();
+    EXPECT_FALSE(box->autoExponent());
+    EXPECT_EQ(box->exponent(), 0);
+    EXPECT_EQ(spin->value(), 0);
 }
 
 // The groups' what's-this help tells what each group holds, in the program's own words.

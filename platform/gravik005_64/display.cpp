@@ -420,8 +420,9 @@ void Display::releaseContext() {
     usingOffscreen_ = false;
 }
 
-bool Display::renderOffscreen(const QSize& size, const std::function<void(QOpenGLFramebufferObject&)>& draw) {
-    if (size.isEmpty() || !makeAnyContextCurrent()) return false;
+Display::Offscreen Display::renderOffscreen(const QSize& size,
+                                            const std::function<void(QOpenGLFramebufferObject&)>& draw) {
+    if (size.isEmpty() || !makeAnyContextCurrent()) return Offscreen::Unavailable;
     // Puts the target back on screen and releases the framebuffer and the context on every
     // way out, also when draw throws.
     struct Restore {
@@ -432,35 +433,42 @@ bool Display::renderOffscreen(const QSize& size, const std::function<void(QOpenG
         Restore& operator=(const Restore&) = delete;
         ~Restore() {
             if (fbo != nullptr) {
-                display->target_.setPickingMode(false);
-                display->target_.setOnScreen(true);
-                display->target_.popAll();
+                onScreen();
                 fbo->release();
             }
             display->releaseContext();
+        }
+        void onScreen() const {
+            display->target_.setPickingMode(false);
+            display->target_.setOnScreen(true);
+            display->target_.popAll();
         }
     };
     QOpenGLFramebufferObjectFormat format;
     format.setAttachment(QOpenGLFramebufferObject::CombinedDepthStencil);
     QOpenGLFramebufferObject fbo(size, format);
     Restore restore{this};
-    if (!fbo.isValid() || !fbo.bind()) return false;
+    if (!fbo.isValid() || !fbo.bind()) return Offscreen::Unavailable;
     target_.pushAll();
     target_.setOnScreen(false);
     // An image's pixels are its own: sizes in pixels are taken as they are.
     target_.setPixelRatio(1.0);
     restore.fbo = &fbo;
     draw(fbo);
-    return true;
+    restore.fbo = nullptr;
+    restore.onScreen();
+    return fbo.release() ? Offscreen::Drawn : Offscreen::NotReleased;
 }
 
 QImage Display::renderImage(const QSize& size, bool overlays) {
     QImage image;
-    renderOffscreen(size, [&](QOpenGLFramebufferObject& fbo) {
+    const Offscreen drawn = renderOffscreen(size, [&](QOpenGLFramebufferObject& fbo) {
         render(target_, size);
         glFinish();
         image = fbo.toImage().convertToFormat(QImage::Format_RGB32);
     });
+    // A framebuffer still bound would take the window's next drawing.
+    if (drawn == Offscreen::NotReleased) throw kavoro::Exception(QStringLiteral("Failed to release frameBuffer context!"));
     if (overlays && !image.isNull()) {
         QPainter painter(&image);
         renderDevice(painter, size);

@@ -147,7 +147,8 @@ public:
     void startTimedSketch();
     static constexpr int kTimedSketchMs = 500;
     // The view (with its overlays unless overlays is false) rendered off screen at that
-    // size; a null image when no frame buffer of that size can be made.
+    // size; a null image when no frame buffer of that size can be made.  Throws
+    // kavoro::Exception when the frame buffer cannot be released after drawing.
     QImage renderImage(const QSize& size, bool overlays = true);
 
     // Writes and reads the display's block "Display": background, view, the items by type
@@ -222,8 +223,10 @@ private:
     // Draws into a framebuffer of that size with depth and stencil: makes a context current,
     // binds the framebuffer, puts the target off screen inside a pushAll, calls draw with the
     // bound framebuffer and undoes all of it on every way out (exceptions of draw pass on).
-    // False, without calling draw, when no context or framebuffer can be had.
-    bool renderOffscreen(const QSize& size, const std::function<void(QOpenGLFramebufferObject&)>& draw);
+    // Unavailable, without calling draw, when no context or framebuffer can be had; NotReleased
+    // when draw ran but the framebuffer could not be let go afterwards.
+    enum class Offscreen { Unavailable, Drawn, NotReleased };
+    Offscreen renderOffscreen(const QSize& size, const std::function<void(QOpenGLFramebufferObject&)>& draw);
     void adopt(PlotItem* item);
     // Draws the picking pass into the current context.
     void renderPicking(const QSize& size);

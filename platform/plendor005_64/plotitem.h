@@ -90,6 +90,7 @@ private:
 // characters that are neither letters nor digits dropped.
 QString commandKeyword(const QString& name);
 
+class AttributeWidget;
 class LegendBase;
 class Range;
 class SaveLayout;
@@ -155,6 +156,9 @@ public:
     bool showCaption() const { return showCaption_; }
     void setShowCaption(bool on);
     virtual void renderCaption(QPainter& painter, LegendBase& legend);
+    // The rows that edit the look of the item's own caption lines, added inside row (the row of
+    // the item's caption switch in the page's legend pane); none by default.
+    virtual void addCaptionControls(AttributeWidget* row) {}
     // Flat drawing over the page's picture (charts), inside area: the page's view port in
     // painter coordinates (y downwards).  Called on every paint after the three-dimensional
     // drawing, before the titles and the legend; nothing by default.

@@ -468,6 +468,7 @@ void PlotPage::displayLegendAttributes(QWidget* pane) {
         row->addStretchTool(1);
         connect(caption, &QCheckBox::toggled, item, &PlotItem::setShowCaption);
         follow(item, &Entity::changed, caption, [caption, item] { caption->setChecked(item->showCaption()); });
+        item->addCaptionControls(row);
     }
     for (CutPlaneObject* plane : cutPlanes()) plane->addCaptionControls(pane, plane->getName());
     for (ClipBox* box : clipBoxes()) box->addCaptionControls(pane, box->name());

@@ -8,6 +8,7 @@
 #include "gravik005_64/parse.h"
 
 #include "plendor005_64/attributewidget.h"
+#include "plendor005_64/legendtextrow.h"
 #include "plendor005_64/rendertarget.h"
 #include "plendor005_64/savelayout.h"
 #include "plendor005_64/streamcheck.h"
@@ -970,6 +971,27 @@ void labelTools(QWidget* content, AttributeWidget* group, PlotItemScaleBox* item
 constexpr double kLargest = std::numeric_limits<double>::max();
 
 } // namespace
+
+void PlotItemScaleBox::addCaptionControls(AttributeWidget* row) {
+    const struct {
+        const char* title;
+        const char* help;
+        const LegendText& (PlotItemScaleBox::*get)() const;
+        void (PlotItemScaleBox::*set)(const LegendText&);
+    } looks[2] = {{"Scale", "Specifies\\indicates whether and how the legend shows the major interval and the exponent",
+                   &PlotItemScaleBox::scaleCaption, &PlotItemScaleBox::setScaleCaption},
+                  {"Range", "Specifies\\indicates whether and how the legend shows the box's range along x, y and z",
+                   &PlotItemScaleBox::rangeCaption, &PlotItemScaleBox::setRangeCaption}};
+    for (const auto& look : looks) {
+        const auto get = look.get;
+        const auto set = look.set;
+        const LegendTextRow line = addLegendTextRow(
+            row, QString::fromLatin1(look.title), QString::fromLatin1(look.help), [this, get] { return (this->*get)(); },
+            [this, set](const LegendText& t) { (this->*set)(t); });
+        connect(this, &Entity::changed, line.row, line.refresh);
+    }
+    row->setOpen(true);
+}
 
 void PlotItemScaleBox::addControls(QWidget* content) {
     using Self = PlotItemScaleBox;

@@ -124,6 +124,9 @@ public:
     static std::vector<double> linePositions(double s, double e, double interval, int cap);
 
     void renderCaption(QPainter& painter, LegendBase& legend) override;
+    // The looks of the legend's scale lines ("Scale") and range lines ("Range"), each with its
+    // switch, size, style and colour.
+    void addCaptionControls(AttributeWidget* row) override;
 
     // The groups of the attribute pane: box, grids, front, labels, arrows and range.
     void addControls(QWidget* content) override;

@@ -29,6 +29,8 @@
 #include "gravik005_64/parse.h"
 #include "pelmar005_64/iparse.h"
 
+#include <algorithm>
+
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDataStream>
@@ -426,6 +428,7 @@ PlotPage* PlotModule::createPlotPage(quint32 number, const QString& fileName, bo
         setInternalModified(true);
     });
     connect(page, &PlotPage::requestActionList, this, [this](QList<QAction*>* list) { list->append(actions_); });
+    connect(&page->properties(), &PlotPageProperties::movieActiveChanged, this, &PlotModule::onMovieChanged);
     // The Plots tab lists the page by its name until it goes.
     connect(page, &PlotPage::shortNameChanged, this, &PlotModule::refreshPageList);
     connect(page, &PlotPage::nameChanged, this, &PlotModule::refreshPageList);
@@ -790,6 +793,12 @@ void PlotModule::exportPlotBitmap() {
 void PlotModule::optionsDialog(OptionsDialog* dialog) {
     dialog->addTab(new DisplayOptionsTab);
     dialog->addTab(movieTabFactory_ ? movieTabFactory_() : new MovieOptionsTab);
+}
+
+void PlotModule::onMovieChanged(bool) {
+    const QMap<quint32, PlotPage*>& pages = PlotPage::registry();
+    emit anyMovieActive(std::any_of(pages.begin(), pages.end(),
+                                    [](const PlotPage* page) { return page->properties().movieActive(); }));
 }
 
 void PlotModule::onCycleCompleted(const quint64& step) {

@@ -159,6 +159,9 @@ signals:
     // What a press would do where the pointer is on a page (the legend's drag, a tool's next
     // click), relayed from every page; the main window's status bar shows it.
     void interactiveMessageChanged(const QString& message);
+    // Whether at least one page records movie frames, told whenever a page's movie switch
+    // changes.
+    void anyMovieActive(bool on);
 
 private slots:
     // The engine has started: the plot command's help (the current page's words, then the
@@ -167,6 +170,8 @@ private slots:
     // A mode action was triggered: when checked, every page takes that mode's target.
     void viewModeSelected(bool checked);
     void manipulateModeSelected(bool checked);
+    // A page's movie switch changed: anyMovieActive tells whether any page records now.
+    void onMovieChanged(bool on);
 
 private:
     // Helpers of the plot command.

@@ -222,6 +222,8 @@ void PlotPage::message(const QString& text, bool isCritical) const {
     else warning(parent, Application::getDialogTitle(), text);
 }
 
+QString PlotPage::longName() const { return QDir(QDir::currentPath()).relativeFilePath(fileName_); }
+
 void PlotPage::setFileName(const QString& absolute) {
     const QString old = fileName_;
     fileName_ = absolute;
@@ -690,7 +692,7 @@ bool PlotPage::writeSVG(const QSize& size, const QString& fileName) {
         generator.setOutputDevice(&buffer);
         generator.setSize(size);
         generator.setViewBox(QRect(QPoint(0, 0), size));
-        generator.setTitle(base_ ? fileName_ : QDir(QDir::currentPath()).relativeFilePath(fileName_));
+        generator.setTitle(base_ ? fileName_ : longName());
         generator.setDescription(QStringLiteral("An SVG drawing created by ") + Application::getDialogTitle());
         QPainter painter(&generator);
         // The three-dimensional view as a picture, the overlays as drawing over it.

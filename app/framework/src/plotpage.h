@@ -55,8 +55,8 @@ public:
     const QString& fileName() const { return fileName_; }
     // The file's complete base name ("Base" for the Base page).
     QString shortName() const;
-    // The full path.
-    QString longName() const { return fileName_; }
+    // The file's path relative to the working directory.
+    QString longName() const;
 
     PlotPageProperties& properties() { return properties_; }
     Legend* legend() const { return properties_.legend(); }
