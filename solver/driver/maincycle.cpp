@@ -636,8 +636,10 @@ double Global::runFullFlowStep(double referenceStep, bool mechanical) {
         if (groups && (values_.fluidStepCount + 1) % static_cast<unsigned int>(
                                                           std::max(1, values_.pressureDropUpdateInterval)) == 0)
             net.deleteGroups();
-        if (wellbore) runBoreholeSubStep(t, dt);
+        // The rock matrix catches up with the sub-step's start before the wellbore pumps the
+        // sub-step's fluid into the clusters.
         if (cycleMatrixFlow_) runMatrixFlowSubSteps(t, dt);
+        if (wellbore) runBoreholeSubStep(t, dt);
         if (values_.thermalActive) {
             // The injected fluid's share moves with this sub-step's flow and carries its
             // temperature to the springs it reaches.
