@@ -1,4 +1,4 @@
-// Switching a sub-lattice zone on over a running main lattice: the zone's nodes take their state
+// Switching a sub-lattice zone on over a running main lattice: the zone's nodes take their motion
 // from the main-lattice nodes they link to, its springs the lattice springs they stand in for
 // and their property multipliers, and the joints of the description that they cross (through
 // records the zones share); the shared joint records themselves, and the hand-over of the
@@ -394,10 +394,11 @@ TEST_F(JointedSwitchOn, ZoneSharesTheRecordOfTheJointItsSpringsCrossAndTakesTheL
         EXPECT_NEAR(spring->fractureToughnessFactor(), 5.0, 1e-12);
     }
 
-    // Nodes: material and motion of the main lattice around them, their own places.
+    // Nodes: the motion of the main lattice around them, their own places; outside every seam
+    // they keep the rock material of the grid build, not that of the main-lattice nodes (4).
     for (int i : zone(0).nodeIndices()) {
         const NodeSB* node = zone(0).gridNode(static_cast<unsigned>(i));
-        EXPECT_EQ(node->materialIndex(), 4);
+        EXPECT_EQ(node->materialIndex(), 0);
         expectVector(node->velocity(), DVect(0, 0, 0.5), 1e-12, "velocity");
         expectVector(node->totalDisplacement(), DVect(0, 0, 1e-3), 1e-15, "total displacement");
         EXPECT_EQ(node->flags() & sublatticenodeflags::kNew, 0u);
