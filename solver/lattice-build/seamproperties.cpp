@@ -101,6 +101,16 @@ void forEachSeamNode(NodeArray& nodes, const Lattice::SeamZoneExtent* extent, Vi
     }
 }
 
+// Whether a node the zone lists carries the seam's layer index.
+bool holdsSeamNode(const NodeArray& nodes, const Lattice::SeamZoneExtent& extent, int index) {
+    if (extent.nodeIndices == nullptr) return false;
+    for (int i : *extent.nodeIndices) {
+        const Node* node = nodes[static_cast<NodeArray::Position>(i)];
+        if (node != nullptr && node->hasFlag(nodeflags::kSeam) && node->storedLayerValue() == index) return true;
+    }
+    return false;
+}
+
 // Loads every spring of springs, whose ends are places in nodes, with a stressed seam's field
 // referred to depth z; the operation leaves springs without an end in the seam alone.
 template <class Springs>
@@ -263,6 +273,9 @@ void Lattice::assignSeamProperties(const Global& global, ModelData& model, Sprin
         DVect centre;
         const int index = static_cast<int>(i);
         if (!markSeamNodes(global, model, index, centre, nodes, modelBox, extent) || model.calibrationMode) continue;
+        // A zone without a node in the seam has no centre for it: the springs of the zones
+        // around it that reach into the seam keep the load their own zone gave them.
+        if (extent != nullptr && !holdsSeamNode(nodes, *extent, index)) continue;
         const Seam& seam = *model.seams[i];
         const InSituStress field = seamInSituStress(seam.getGradients(), seam.getSigma1(), seam.getSigma2(),
                                                     seam.getSigma3(), model.useFieldUnits);

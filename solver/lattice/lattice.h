@@ -456,9 +456,10 @@ public:
     // springs of latticeSprings or, when that is null, of subLatticeSprings, whose ends are
     // places in nodes.  modelBox is the model driver's box; extent is null for the lattice
     // build and the zone for a sub-lattice switch-on, where a seam of DXF triangles marks no
-    // node and refers its stress to the middle of the zone's box, and the seams' top
-    // elevations stay as the lattice build left them.  Throws kavoro::Exception "Unknown seam
-    // property name" for a seam material with no material record.
+    // node and refers its stress to the middle of the zone's box, a seam that holds no node of
+    // the zone loads no spring, and the seams' top elevations stay as the lattice build left
+    // them.  Throws kavoro::Exception "Unknown seam property name" for a seam material with no
+    // material record.
     static void assignSeamProperties(const Global& global, ModelData& model, SpringList* latticeSprings,
                                      const std::vector<SpringData*>* subLatticeSprings, NodeArray& nodes,
                                      const kavoro::DCube& modelBox, const SeamZoneExtent* extent);
