@@ -456,7 +456,8 @@ bool Global::buildLattice(ModelData& m, bool calibrationRun, const QString& bric
 
 bool Global::setUpLattice(ModelData& m, bool calibrationRun) {
     Lattice* lattice = lattice_.get();
-    lattice->assignSeamProperties(*this, m);
+    Lattice::assignSeamProperties(*this, m, &lattice->getSprings(), nullptr, lattice->getNodes(),
+                                  kavoro::DCube(values_.modelBoxMin, values_.modelBoxMax), nullptr);
     insertModelJoints(*lattice, m, *this);
     lattice->runFlatJointPropertyPass(m, getResolution());
     lattice->assignSpringModels(m);

@@ -22,6 +22,8 @@
 #include <cmath>
 #include <limits>
 #include <mutex>
+#include <stdexcept>
+#include <vector>
 
 namespace voduzavavedur {
 
@@ -84,6 +86,44 @@ DVect seamPosition(const ModelData& model, const Seam& seam) {
     return p;
 }
 
+// Visits every node the seam pass marks: all of nodes, or the zone's nodes that extent lists.
+template <class Visit>
+void forEachSeamNode(NodeArray& nodes, const Lattice::SeamZoneExtent* extent, Visit visit) {
+    Node* const* node = nodes.constData();
+    if (extent == nullptr || extent->nodeIndices == nullptr) {
+        const NodeArray::Position n = nodes.size();
+        for (NodeArray::Position i = 0; i < n; ++i) visit(*node[i]);
+        return;
+    }
+    for (int index : *extent->nodeIndices) {
+        if (index < 0 || index >= nodes.size()) throw std::out_of_range("invalid vector<T> subscript");
+        if (Node* listed = node[index]) visit(*listed);
+    }
+}
+
+// Whether a node the zone lists carries the seam's layer index.
+bool holdsSeamNode(const NodeArray& nodes, const Lattice::SeamZoneExtent& extent, int index) {
+    if (extent.nodeIndices == nullptr) return false;
+    for (int i : *extent.nodeIndices) {
+        const Node* node = nodes[static_cast<NodeArray::Position>(i)];
+        if (node != nullptr && node->hasFlag(nodeflags::kSeam) && node->storedLayerValue() == index) return true;
+    }
+    return false;
+}
+
+// Loads every spring of springs, whose ends are places in nodes, with a stressed seam's field
+// referred to depth z; the operation leaves springs without an end in the seam alone.
+template <class Springs>
+void loadSeamSprings(const Springs& springs, const NodeArray& nodes, const InSituSpringContext& context, double z,
+                     int index, const InSituStress& field) {
+    Node* const* node = nodes.constData();
+    for (SpringData* spring : springs) {
+        const Node* a = node[spring->end1()];
+        const Node* b = node[spring->end2()];
+        if (a != nullptr && b != nullptr) applySeamStressToSpring(*spring, *a, *b, context, z, index, field);
+    }
+}
+
 } // namespace
 
 int Lattice::seamPropertyIndex(const Global& global, const std::string& name) {
@@ -93,15 +133,15 @@ int Lattice::seamPropertyIndex(const Global& global, const std::string& name) {
     throw kavoro::Exception(QStringLiteral("Unknown seam property name"));
 }
 
-bool Lattice::markSeamNodes(Global& global, ModelData& model, int index, DVect& centre) {
+bool Lattice::markSeamNodes(const Global& global, ModelData& model, int index, DVect& centre, NodeArray& nodes,
+                            const kavoro::DCube& modelBox, const SeamZoneExtent* extent) {
     Seam* seam = model.seams[static_cast<std::size_t>(index)];
     const DVect position = seamPosition(model, *seam);
-    Node* const* node = nodes_.constData();
-    const NodeArray::Position n = nodes_.size();
     // The depth of a seam's pore-pressure gradient is taken below its top: a seam without
-    // nodes of its own has its top among the lattice nodes it marks.
-    const auto raiseTop = [seam](const GrowingBox& box) {
-        if (!box.empty) seam->updateTopElevation(box.hi[2]);
+    // nodes of its own has its top among the lattice nodes it marks.  A zone's nodes lie
+    // within the lattice, whose build has set the top already.
+    const auto raiseTop = [seam, extent](const GrowingBox& box) {
+        if (!box.empty && extent == nullptr) seam->updateTopElevation(box.hi[2]);
     };
 
     switch (seam->getSeamType()) {
@@ -113,12 +153,12 @@ bool Lattice::markSeamNodes(Global& global, ModelData& model, int index, DVect& 
         const DVect m(std::sin(dip) * std::sin(dipDirection), std::sin(dip) * std::cos(dipDirection), std::cos(dip));
         const double half = seam->thicknessSI(model.useFieldUnits) * 0.5;
         GrowingBox box;
-        for (NodeArray::Position i = 0; i < n; ++i) {
-            if (std::abs((node[i]->position() - position).dot(m)) < half) {
-                mark.apply(*node[i]);
-                box.add(node[i]->position());
+        forEachSeamNode(nodes, extent, [&](Node& node) {
+            if (std::abs((node.position() - position).dot(m)) < half) {
+                mark.apply(node);
+                box.add(node.position());
             }
-        }
+        });
         centre = box.middle();
         raiseTop(box);
         break;
@@ -130,13 +170,13 @@ bool Lattice::markSeamNodes(Global& global, ModelData& model, int index, DVect& 
         std::unique_ptr<Exclude> region = global.seamExclusionRegion(&model, seam);
         GrowingBox box;
         if (region) {
-            for (NodeArray::Position i = 0; i < n; ++i) {
+            forEachSeamNode(nodes, extent, [&](Node& node) {
                 quint64 flags = 0;
-                region->isInside(node[i]->position(), flags, 1.0);
-                if ((flags & (nodeflags::kExcavated | kInsideSeamRegion)) == 0) continue;
-                mark.apply(*node[i]);
-                box.add(node[i]->position());
-            }
+                region->isInside(node.position(), flags, 1.0);
+                if ((flags & (nodeflags::kExcavated | kInsideSeamRegion)) == 0) return;
+                mark.apply(node);
+                box.add(node.position());
+            });
         }
         centre = box.middle();
         raiseTop(box);
@@ -145,8 +185,14 @@ bool Lattice::markSeamNodes(Global& global, ModelData& model, int index, DVect& 
     case Seam::Excavation:
         return false;
     case Seam::DxfSurface: {
+        // A zone's nodes take no mark of a seam of triangles; its stress is referred to the
+        // middle of the zone.
+        if (extent != nullptr) {
+            centre = extent->box.centre();
+            break;
+        }
         double highest = seam->getTopElevation();
-        centre = markDXFSeam(global, model, *seam, index, highest);
+        centre = markDXFSeam(global, model, *seam, index, nodes, modelBox, highest);
         seam->updateTopElevation(highest);
         break;
     }
@@ -156,7 +202,8 @@ bool Lattice::markSeamNodes(Global& global, ModelData& model, int index, DVect& 
     return seam->getStressActive();
 }
 
-DVect Lattice::markDXFSeam(Global& global, const ModelData& model, const Seam& seam, int index, double& highest) {
+DVect Lattice::markDXFSeam(const Global& global, const ModelData& model, const Seam& seam, int index,
+                           NodeArray& nodes, const kavoro::DCube& modelBox, double& highest) {
     const SeamMark mark = markFor(global, seam, index);
     const auto* dxf = dynamic_cast<const SeamDXF*>(&seam);
     if (dxf == nullptr) return DVect();
@@ -184,9 +231,8 @@ DVect Lattice::markDXFSeam(Global& global, const ModelData& model, const Seam& s
         }
     }
 
-    const DriverValues& values = global.values();
-    const DVect& mlo = values.modelBoxMin;
-    const DVect& mhi = values.modelBoxMax;
+    const DVect mlo = modelBox.lower();
+    const DVect mhi = modelBox.upper();
     bool covers = true;
     for (int a = 0; a < 3; ++a) {
         if (box.upper()[a] < mlo[a] || box.lower()[a] > mhi[a]) return DVect();
@@ -195,11 +241,11 @@ DVect Lattice::markDXFSeam(Global& global, const ModelData& model, const Seam& s
 
     // Every node is tested against every facet, so the test runs in parallel; each chunk
     // marks its own nodes and widens its own box, merged under the lock once per chunk.
-    Node* const* node = nodes_.constData();
-    const NodeArray* array = &nodes_;
+    Node* const* node = nodes.constData();
+    const NodeArray* array = &nodes;
     GrowingBox total;
     std::mutex totalLock;
-    nodes_.runParallel([&](NodeArray::Position first, NodeArray::Position end, int, int) {
+    nodes.runParallel([&](NodeArray::Position first, NodeArray::Position end, int, int) {
         GrowingBox own;
         for (NodeArray::Position i = first; i < end; ++i) {
             if (array->isGhost(i)) break;
@@ -215,7 +261,9 @@ DVect Lattice::markDXFSeam(Global& global, const ModelData& model, const Seam& s
     return total.middle();
 }
 
-void Lattice::assignSeamProperties(Global& global, ModelData& model) {
+void Lattice::assignSeamProperties(const Global& global, ModelData& model, SpringList* latticeSprings,
+                                   const std::vector<SpringData*>* subLatticeSprings, NodeArray& nodes,
+                                   const kavoro::DCube& modelBox, const SeamZoneExtent* extent) {
     LatticeInterface* facade = LatticeInterface::me_;
     const InSituSpringContext context{&global.materials(), global.getResolution(),
                                       global.values().latticeConstants[5]};
@@ -224,14 +272,17 @@ void Lattice::assignSeamProperties(Global& global, ModelData& model) {
         if (facade != nullptr) (void)facade->checkGuiEvents();
         DVect centre;
         const int index = static_cast<int>(i);
-        if (!markSeamNodes(global, model, index, centre) || model.calibrationMode) continue;
+        if (!markSeamNodes(global, model, index, centre, nodes, modelBox, extent) || model.calibrationMode) continue;
+        // A zone without a node in the seam has no centre for it: the springs of the zones
+        // around it that reach into the seam keep the load their own zone gave them.
+        if (extent != nullptr && !holdsSeamNode(nodes, *extent, index)) continue;
         const Seam& seam = *model.seams[i];
         const InSituStress field = seamInSituStress(seam.getGradients(), seam.getSigma1(), seam.getSigma2(),
                                                     seam.getSigma3(), model.useFieldUnits);
-        Node* const* node = nodes_.constData();
-        for (SpringML* spring : springs_)
-            applySeamStressToSpring(*spring, *node[spring->end1()], *node[spring->end2()], context, centre.z(), index,
-                                    field);
+        if (latticeSprings != nullptr)
+            loadSeamSprings(*latticeSprings, nodes, context, centre.z(), index, field);
+        else if (subLatticeSprings != nullptr)
+            loadSeamSprings(*subLatticeSprings, nodes, context, centre.z(), index, field);
     }
 }
 

@@ -445,14 +445,29 @@ public:
     // its data; a name no loaded model carries clears the spring's model.  Throws
     // kavoro::Exception for a node whose seam index is beyond model's seams.
     void assignSpringModels(const ModelData& model);
-    // Marks the nodes inside every seam (seam flag, Carter bit, seam material, layer index)
-    // and applies the stress of stressed seams to their springs.  Throws kavoro::Exception
-    // "Unknown seam property name" for a seam material with no material record.
-    void assignSeamProperties(Global& global, ModelData& model);
-    // Marks the nodes of seam index by its type and returns its centre (m) through centre;
-    // returns the seam's "stress active" (false for an excavation).  The seam's top elevation
-    // rises to its highest marked node.
-    bool markSeamNodes(Global& global, ModelData& model, int index, kavoro::DVect& centre);
+    // What a sub-lattice zone's switch-on gives the seam pass: the zone's box, and the places in
+    // the node array of the zone's nodes, the only nodes the pass marks then.
+    struct SeamZoneExtent {
+        kavoro::DCube box;
+        const QVector<int>* nodeIndices = nullptr;
+    };
+    // Marks the nodes inside every seam of model (seam flag, Carter bit, seam material, layer
+    // index) and applies the stress of stressed seams (none in a calibration run) to the
+    // springs of latticeSprings or, when that is null, of subLatticeSprings, whose ends are
+    // places in nodes.  modelBox is the model driver's box; extent is null for the lattice
+    // build and the zone for a sub-lattice switch-on, where a seam of DXF triangles marks no
+    // node and refers its stress to the middle of the zone's box, a seam that holds no node of
+    // the zone loads no spring, and the seams' top elevations stay as the lattice build left
+    // them.  Throws kavoro::Exception "Unknown seam property name" for a seam material with no
+    // material record.
+    static void assignSeamProperties(const Global& global, ModelData& model, SpringList* latticeSprings,
+                                     const std::vector<SpringData*>* subLatticeSprings, NodeArray& nodes,
+                                     const kavoro::DCube& modelBox, const SeamZoneExtent* extent);
+    // Marks the nodes of seam index by its type (see assignSeamProperties) and returns its
+    // centre (m) through centre; returns the seam's "stress active" (false for an
+    // excavation).  Without extent the seam's top elevation rises to its highest marked node.
+    static bool markSeamNodes(const Global& global, ModelData& model, int index, kavoro::DVect& centre,
+                              NodeArray& nodes, const kavoro::DCube& modelBox, const SeamZoneExtent* extent);
     // The index of the first material record named name; throws kavoro::Exception "Unknown
     // seam property name" when there is none.
     static int seamPropertyIndex(const Global& global, const std::string& name);
@@ -1532,7 +1547,8 @@ private:
     // Marks the nodes inside a seam of DXF triangles with the seam's marks and returns the
     // middle of the marked nodes' box ((0, 0, 0) for none); raises highest to the highest
     // marked node's z.
-    kavoro::DVect markDXFSeam(Global& global, const ModelData& model, const Seam& seam, int index, double& highest);
+    static kavoro::DVect markDXFSeam(const Global& global, const ModelData& model, const Seam& seam, int index,
+                                     NodeArray& nodes, const kavoro::DCube& modelBox, double& highest);
     // The node at index, null for an empty entry; index must be valid.
     const Node* nodeAt(std::int64_t index) const;
     std::uint64_t nodeFlags(int index) const;

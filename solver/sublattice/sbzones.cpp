@@ -56,7 +56,6 @@ ZoneActivation SBLattice::activationContext(const Global& global) {
     context.description = main->modelData();
     const ModelData* model = main->modelData();
     if (model != nullptr && !global.materials().empty()) {
-        context.model = model;
         context.stress = materialInSituStress(*model, model->useFieldUnits);
         context.stressContext = InSituSpringContext{&global.materials(), global.getResolution(),
                                                     global.values().latticeConstants[kNormalStiffnessConstant]};

@@ -1,10 +1,12 @@
 // What a sub-lattice zone takes from the running model when it is switched on, and what ties
 // it to a main lattice that replaced the one it was built over: the state of its nodes from
-// the main-lattice nodes they link to, and the lattice-spring lists, property multipliers,
-// joints (inserted from the description), in-situ loads and first forces of its springs.
+// the main-lattice nodes they link to, their seam marks (from the seams' geometry), and the
+// lattice-spring lists, property multipliers, seam stresses and joints (both from the
+// description), in-situ loads and first forces of its springs.
 
 #include "sublattice/zonesb.h"
 
+#include "driver/global.h"
 #include "geometry/util.h"
 #include "lattice-build/jointsetinsertion.h"
 #include "lattice/lattice.h"
@@ -83,23 +85,10 @@ void interpolateSBNodesFromLattice(const Lattice* lattice, const std::vector<Nod
 
 void ZoneSB::applySwitchOnProperties(const ZoneActivation& context, bool newSprings) {
     if (context.lattice != nullptr) {
-        const NodeArray& mainNodes = context.lattice->getNodes();
         std::vector<NodeSB*> nodes;
         nodes.reserve(static_cast<std::size_t>(nodeIndices_.size()));
-        for (int index : nodeIndices_) {
-            NodeSB* node = gridNode(static_cast<unsigned>(index));
-            if (node == nullptr) continue;
-            nodes.push_back(node);
-            if (node->neighbors().isEmpty()) continue;
-            // The sub-lattice follows the rock and seam layout of the main lattice around it.
-            const Node* m = mainNode(mainNodes, node->neighbors().first().getNode());
-            if (m == nullptr) continue;
-            node->setMaterialIndex(m->materialIndex());
-            if (m->hasFlag(nodeflags::kSeam)) {
-                node->addFlags(nodeflags::kSeam);
-                node->setStoredLayerValue(m->storedLayerValue());
-            }
-        }
+        for (int index : nodeIndices_)
+            if (NodeSB* node = gridNode(static_cast<unsigned>(index))) nodes.push_back(node);
         interpolateSBNodesFromLattice(context.lattice, nodes);
     }
 
@@ -121,13 +110,21 @@ void ZoneSB::applySwitchOnProperties(const ZoneActivation& context, bool newSpri
     // Every switch-on loads the zone's springs and the springs of active zones around it that
     // end at its nodes anew: these take the state of the nodes now switched on.
     const std::vector<SpringSB*> loaded = springsToLoad();
+    const std::vector<SpringData*> springs(loaded.begin(), loaded.end());
+    // The seams mark the zone's nodes by their own geometry, on the sub-lattice's scale, and
+    // load the springs at the zone's seam nodes with the seam's stress; a seam of triangles
+    // marks no zone node.
+    if (context.global != nullptr && context.description != nullptr) {
+        const Global& global = *context.global;
+        const Lattice::SeamZoneExtent zone{extent_, &nodeIndices_};
+        Lattice::assignSeamProperties(global, *context.description, nullptr, &springs, grid_->nodes(),
+                                      kavoro::DCube(global.values().modelBoxMin, global.values().modelBoxMax), &zone);
+    }
     // The joints the springs cross, inserted as the lattice build inserts them, on the
     // sub-lattice's own scale.
-    if (context.subLattice != nullptr && context.global != nullptr && context.description != nullptr) {
-        const std::vector<SpringData*> jointed(loaded.begin(), loaded.end());
-        insertSubLatticeJoints(*context.subLattice, *context.description, *context.global, jointed, grid_->nodes(),
+    if (context.subLattice != nullptr && context.global != nullptr && context.description != nullptr)
+        insertSubLatticeJoints(*context.subLattice, *context.description, *context.global, springs, grid_->nodes(),
                                grid_->nodeBucket().cellSize());
-    }
     // Springs at a node that the main lattice drives never break.
     for (SpringSB* spring : loaded) {
         const NodeSB* a = gridNode(static_cast<unsigned>(spring->end1()));
@@ -138,7 +135,6 @@ void ZoneSB::applySwitchOnProperties(const ZoneActivation& context, bool newSpri
             spring->addFlags(springflags::kUnbreakable);
     }
     if (context.stressContext.materials != nullptr) {
-        if (context.model != nullptr) applySeamStresses(*context.model, context.stressContext, loaded);
         for (SpringSB* spring : loaded) {
             NodeSB* a = gridNode(static_cast<unsigned>(spring->end1()));
             NodeSB* b = gridNode(static_cast<unsigned>(spring->end2()));
@@ -203,41 +199,6 @@ std::vector<SpringSB*> ZoneSB::springsToLoad() {
     }
     unmark();
     return loaded;
-}
-
-void ZoneSB::applySeamStresses(const ModelData& model, const InSituSpringContext& context,
-                               const std::vector<SpringSB*>& springs) {
-    // A calibration run loads no seam, as the lattice's seam pass loads none there.
-    if (model.calibrationMode) return;
-    for (std::size_t i = 0; i < model.seams.size(); ++i) {
-        const Seam& seam = *model.seams[i];
-        if (seam.getSeamType() == Seam::Excavation || !seam.getStressActive()) continue;
-        const auto layer = static_cast<std::int32_t>(i);
-        // The seam's stress is referred to the middle of the zone's part of it: of the zone's
-        // box for a seam of triangles, else of the zone's nodes in the seam.
-        double referenceZ = 0.0;
-        if (seam.getSeamType() == Seam::DxfSurface) {
-            referenceZ = extent_.centre().z();
-        } else {
-            double low = std::numeric_limits<double>::max();
-            double high = -std::numeric_limits<double>::max();
-            for (int index : nodeIndices_) {
-                const NodeSB* node = gridNode(static_cast<unsigned>(index));
-                if (node == nullptr || !node->hasFlag(nodeflags::kSeam) || node->storedLayerValue() != layer) continue;
-                low = std::min(low, node->position().z());
-                high = std::max(high, node->position().z());
-            }
-            if (low > high) continue;  // no node of the zone lies in the seam
-            referenceZ = 0.5 * (low + high);
-        }
-        const InSituStress field = seamInSituStress(seam.getGradients(), seam.getSigma1(), seam.getSigma2(),
-                                                    seam.getSigma3(), model.useFieldUnits);
-        for (SpringSB* spring : springs) {
-            const NodeSB* a = gridNode(static_cast<unsigned>(spring->end1()));
-            const NodeSB* b = gridNode(static_cast<unsigned>(spring->end2()));
-            if (a != nullptr && b != nullptr) applySeamStressToSpring(*spring, *a, *b, context, referenceZ, layer, field);
-        }
-    }
 }
 
 void ZoneSB::relink(bool relinkNodes, const ZoneActivation& context) {

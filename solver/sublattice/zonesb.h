@@ -50,13 +50,16 @@ struct ZoneActivation {
 
     // ---- Properties of the zone's nodes and springs (zoneproperties.cpp) ----
     // The main lattice (borrowed; its nodes must be latticeNodes): the zone's nodes take the
-    // material, seam marks, displacement and velocity of the main-lattice nodes they link to,
-    // and its springs the joints and property multipliers of the main-lattice springs they
-    // stand in for.  Null: nodes and springs keep what the grid build gave them.
+    // displacement and velocity of the main-lattice nodes they link to, and its springs the
+    // property multipliers of the main-lattice springs they stand in for.  Null: nodes and
+    // springs keep what the grid build gave them.
     const Lattice* lattice = nullptr;
     // Owner of the joint records the zones' springs share (borrowed), the running model and
     // its description (borrowed), whose DXF joint layers and joint sets go into the springs a
     // switch-on loads, by geometry; with any of the three null no spring is given a joint.
+    // The description's seams mark the zone's nodes by geometry and load the springs at their
+    // seam nodes with their stress (none in a calibration run) when the running model and the
+    // description are given.
     SBLattice* subLattice = nullptr;
     const Global* global = nullptr;
     ModelData* description = nullptr;
@@ -64,9 +67,6 @@ struct ZoneActivation {
     // reads; no loading while stressContext.materials is null.
     InSituStress stress;
     InSituSpringContext stressContext;
-    // The running model's description (borrowed): its stress-active seams load the springs at
-    // their nodes with the seam's own stress, except in a calibration run.  Null: no seam.
-    const ModelData* model = nullptr;
     // Run for every active spring of the zone once nodes and springs have their properties;
     // empty: the springs keep no first forces but their in-situ loads.
     InitialSpringUpdate initialSpringUpdate;
@@ -165,22 +165,23 @@ public:
     // plane; a node near an edge is listed on every face it is near.
     void collectFaceNodes(double distance);
     // Gives the zone's nodes and springs their state from the running model in context, in
-    // this order: every node the material of the main-lattice node of its first link (and that
-    // node's seam mark and layer when it is a seam node), then its displacement and velocity
-    // interpolated from all its links (interpolateSBNodesFromLattice); with newSprings (springs
-    // made by this switch-on) every spring without lattice-spring lists gets them
-    // (SpringSB::mapLatticeSprings) and the property multipliers of its main-lattice springs.
-    // Then, at every switch-on, the zone's springs and those of active zones around it that end
-    // at its nodes get the joints of the description's DXF joint layers and joint sets that
-    // they cross (insertSubLatticeJoints, with the shared records of context.subLattice), the
-    // unbreakable flag when an end node asks for it, the stress of every stress-active seam at
-    // their seam nodes
-    // (referred to the middle of the zone's nodes in the seam, or of the zone's box for a seam
-    // of triangles; none in a calibration run), the in-situ load of context.stress (springs a
-    // seam loaded keep the seam's), and, when intact and active, context's initial update.  A
-    // spring is counted at its end nodes when it is made only.  Nothing of the main lattice is
-    // used without context.lattice.  Throws std::out_of_range for a link or spring end outside
-    // its node list.
+    // this order: every node its displacement and velocity interpolated from all its links
+    // (interpolateSBNodesFromLattice); with newSprings (springs made by this switch-on) every
+    // spring without lattice-spring lists gets them (SpringSB::mapLatticeSprings) and the
+    // property multipliers of its main-lattice springs.  Then, at every switch-on, the seam
+    // pass of the lattice build (Lattice::assignSeamProperties) marks the zone's nodes inside
+    // each layer and bounded seam (a seam of triangles marks none) with the seam flag, Carter
+    // bit, material and layer index, and loads the zone's springs and those of active zones
+    // around it that end at its nodes with the stress of every stress-active seam at their seam
+    // nodes (referred to the middle of the zone's nodes in the seam, or of the zone's box for a
+    // seam of triangles; none in a calibration run); those springs then get the joints of the
+    // description's DXF joint layers and joint sets that they cross (insertSubLatticeJoints,
+    // with the shared records of context.subLattice), the unbreakable flag when an end node
+    // asks for it, the in-situ load of context.stress (springs a seam loaded keep the seam's),
+    // and, when intact and active, context's initial update.  A spring is counted at its end
+    // nodes when it is made only.  Nothing of the main lattice is used without context.lattice.
+    // Throws std::out_of_range for a link or spring end outside its node list, and
+    // kavoro::Exception "Unknown seam property name" for a seam material with no record.
     void applySwitchOnProperties(const ZoneActivation& context, bool newSprings);
     // Rebuilds what ties the zone to a main lattice that replaced the one it was built over:
     // with relinkNodes and a main lattice in context, every node's links; then every spring the
@@ -220,10 +221,6 @@ private:
     // The zone's springs, then the springs of the active zones around it that end at one of its
     // nodes, in zone order.
     std::vector<SpringSB*> springsToLoad();
-    // Loads springs with the stress of every stress-active seam of model (see
-    // applySwitchOnProperties).
-    void applySeamStresses(const ModelData& model, const InSituSpringContext& context,
-                           const std::vector<SpringSB*>& springs);
 
     std::int32_t strainedSpringCount_ = 0;
     std::int32_t totalSpringCount_ = 0;

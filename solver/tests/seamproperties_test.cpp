@@ -55,6 +55,13 @@ protected:
         g.setMaterials({material("rock", 2e10, 1.2e10), material("coal", 5e9, 2e9)});
     }
 
+    // The seam pass as the model build runs it: the lattice's springs and nodes in the model box.
+    void assignSeams() {
+        voduzavavedur::Lattice::assignSeamProperties(
+            g, model, &lattice->getSprings(), nullptr, lattice->getNodes(),
+            kavoro::DCube(g.values().modelBoxMin, g.values().modelBoxMax), nullptr);
+    }
+
     Seam* addSeam(int type, const DVect& origin, double thickness, const char* materialName) {
         auto* seam = new Seam;
         seam->setSeamType(type);
@@ -92,7 +99,7 @@ TEST_F(SeamProperties, DippingLayerMarksTheNodesOfItsBand) {
     seam->setDip(30.0);
     seam->setDipDirection(45.0);
     seam->setCarterLeakoffActive(true);
-    lattice->assignSeamProperties(g, model);
+    assignSeams();
     const DVect m(std::sin(30 * kDeg) * std::sin(45 * kDeg), std::sin(30 * kDeg) * std::cos(45 * kDeg),
                   std::cos(30 * kDeg));
     expectMarked([&](const DVect& p) { return std::abs((p - DVect(-0.6, 0.0, -0.6)).dot(m)) < 0.15; }, 0);
@@ -106,7 +113,7 @@ TEST_F(SeamProperties, BoundedBoxMarksItsNodesFacesIncluded) {
     seam->setShape(Seam::Rectangular);
     seam->setLength(0.6);
     seam->setWidth(0.5);
-    lattice->assignSeamProperties(g, model);
+    assignSeams();
     expectMarked(
         [](const DVect& p) {
             return p.x() >= -0.8 && p.x() <= -0.2 && p.y() >= -0.3 && p.y() <= 0.2 && p.z() >= -0.8 && p.z() <= -0.6;
@@ -119,7 +126,7 @@ TEST_F(SeamProperties, OverlappingSeamsLeaveTheLaterMarks) {
     g.setMaterials({material("rock", 2e10, 1.2e10), material("coal", 5e9, 2e9), material("salt", 1e9, 5e8)});
     addSeam(Seam::InfinitePlane, DVect(0.0, 0.0, -0.5), 0.4, "coal");
     addSeam(Seam::InfinitePlane, DVect(0.0, 0.0, -0.7), 0.4, "salt");
-    lattice->assignSeamProperties(g, model);
+    assignSeams();
     for (std::int64_t i = 0; i < nodeCount(); ++i) {
         const double z = node(i).position().z();
         const bool first = std::abs(z + 0.5) < 0.2;
@@ -140,7 +147,7 @@ TEST_F(SeamProperties, ExcavationsAndUnknownMaterials) {
     // An excavation marks nothing and its material is never looked up.
     Seam* excavation = addSeam(Seam::Excavation, DVect(-0.3, 0.0, -0.3), 1.0, "no such rock");
     excavation->setStressActive(true);
-    lattice->assignSeamProperties(g, model);
+    assignSeams();
     for (std::int64_t i = 0; i < nodeCount(); ++i) EXPECT_FALSE(node(i).hasFlag(kSeamFlag));
 
     // A bounded seam with an unknown material fails even when it lies outside the model.
@@ -148,7 +155,7 @@ TEST_F(SeamProperties, ExcavationsAndUnknownMaterials) {
     far->setLength(0.1);
     far->setWidth(0.1);
     try {
-        lattice->assignSeamProperties(g, model);
+        assignSeams();
         ADD_FAILURE() << "accepted";
     } catch (const kavoro::Exception& e) {
         EXPECT_EQ(e.message(), QStringLiteral("Unknown seam property name"));
@@ -179,7 +186,7 @@ TEST_F(SeamProperties, DxfSeamMarksWhatItsTrianglesEnclose) {
         seam->setUsesGlobalCoordinate(false);
         addBox(seam->surface, row.lo, row.hi);
         model.seams.push_back(seam);
-        lattice->assignSeamProperties(g, model);
+        assignSeams();
         int marked = 0;
         for (std::int64_t i = 0; i < nodeCount(); ++i) {
             const DVect& p = node(i).position();
@@ -215,7 +222,7 @@ TEST_F(SeamProperties, StressedSeamLoadsTheSpringsThatTouchIt) {
             // isotropic stress at every depth.
             seam->setStresses(DVect(8.0, 0.0, 0.0), DVect(8.0, 90.0, 0.0), DVect(8.0, 0.0, 90.0));
             seam->setGradients(DVect(gradient, gradient, gradient));
-            lattice->assignSeamProperties(g, model);
+            assignSeams();
 
             // The seam's stresses act from the middle of the nodes it holds.
             double low = 1e300, high = -1e300;

@@ -1,4 +1,4 @@
-// Switching a sub-lattice zone on over a running main lattice: the zone's nodes take their state
+// Switching a sub-lattice zone on over a running main lattice: the zone's nodes take their motion
 // from the main-lattice nodes they link to, its springs the lattice springs they stand in for
 // and their property multipliers, and the joints of the description that they cross (through
 // records the zones share); the shared joint records themselves, and the hand-over of the
@@ -26,6 +26,7 @@
 #include "lattice-build/nodebrick.h"
 #include "modeldata/jointsets.h"
 #include "modeldata/modeldata.h"
+#include "modeldata/seams.h"
 #include "sublattice/gridsb.h"
 #include "sublattice/nodesb.h"
 #include "sublattice/sblattice.h"
@@ -394,10 +395,11 @@ TEST_F(JointedSwitchOn, ZoneSharesTheRecordOfTheJointItsSpringsCrossAndTakesTheL
         EXPECT_NEAR(spring->fractureToughnessFactor(), 5.0, 1e-12);
     }
 
-    // Nodes: material and motion of the main lattice around them, their own places.
+    // Nodes: the motion of the main lattice around them, their own places; outside every seam
+    // they keep the rock material of the grid build, not that of the main-lattice nodes (4).
     for (int i : zone(0).nodeIndices()) {
         const NodeSB* node = zone(0).gridNode(static_cast<unsigned>(i));
-        EXPECT_EQ(node->materialIndex(), 4);
+        EXPECT_EQ(node->materialIndex(), 0);
         expectVector(node->velocity(), DVect(0, 0, 0.5), 1e-12, "velocity");
         expectVector(node->totalDisplacement(), DVect(0, 0, 1e-3), 1e-15, "total displacement");
         EXPECT_EQ(node->flags() & sublatticenodeflags::kNew, 0u);
@@ -464,6 +466,59 @@ TEST_F(JointedSwitchOn, SpringsStartWithTheInSituLoadAndInterfaceNodesMakeThemUn
     for (ISpring* s : zone(0).getSprings()) {
         const bool touches = s->getNode1Index() == zone(0).nodeIndices()[0] || s->getNode2Index() == zone(0).nodeIndices()[0];
         EXPECT_EQ(s->isUnbreakable(), touches) << s->getNode1Index() << "-" << s->getNode2Index();
+    }
+}
+
+// A stressed layer of coal, upright at x = 0.625 and 0.1 m thick, with a gradient of 2 MPa/m:
+// it holds nodes of zone 1 only.  Zone 1, switched on first, loads its springs that reach zone
+// 0's nodes from the seam with the seam's stress about the middle of its own seam nodes; zone
+// 0, switched on next, reloads those springs but holds no node of the seam, so they keep that
+// load.
+TEST_F(JointedSwitchOn, AZoneWithoutANodeOfAStressedSeamLeavesTheSeamsLoadOnTheSpringsAroundIt) {
+    std::vector<MaterialRecord> materials(2);
+    materials[0].name = "rock";
+    materials[1].name = "coal";
+    for (MaterialRecord& m : materials) {
+        m.youngsModulus = 1e10;
+        m.shearModulus = 6e9;
+    }
+    global.setMaterials(materials);
+    auto* seam = new Seam;  // the description owns it
+    seam->setSeamType(Seam::InfinitePlane);
+    seam->setUsesGlobalCoordinate(false);
+    seam->setOrigin(DVect(0.625, 0.25, 0.25));
+    seam->setDip(90.0);
+    seam->setDipDirection(90.0);
+    seam->setThickness(0.1);
+    seam->setMaterial("coal");
+    seam->setStressActive(true);
+    seam->setStresses(DVect(8.0, 0.0, 0.0), DVect(8.0, 90.0, 0.0), DVect(8.0, 0.0, 90.0));
+    seam->setGradients(DVect(2.0, 2.0, 2.0));
+    model.seams.push_back(seam);
+    // Only the loads: no first forces from the lattice's displacement field.
+    sub.setInitialSpringUpdate({});
+
+    zone(1).setActive(true, &made, sub.activationContext(global));
+    const QVector<int>& zone0 = zone(0).nodeIndices();
+    std::vector<std::pair<const SpringSB*, DVect>> reaching;
+    for (const ISpring* s : zone(1).getSprings()) {
+        const auto* spring = static_cast<const SpringSB*>(s);
+        const voduzavavedur::Node* a = sub.gridSB().nodes()[spring->end1()];
+        const voduzavavedur::Node* b = sub.gridSB().nodes()[spring->end2()];
+        const bool acrossZones = zone0.contains(static_cast<int>(spring->end1())) ||
+                                 zone0.contains(static_cast<int>(spring->end2()));
+        if (acrossZones && (a->storedLayerValue() == 0 || b->storedLayerValue() == 0))
+            reaching.push_back({spring, spring->force()});
+    }
+    ASSERT_FALSE(reaching.empty());
+    for (int i : zone0) EXPECT_FALSE(sub.gridSB().nodes()[i]->hasFlag(nodeflags::kSeam)) << i;
+
+    zone(0).setActive(true, &made, sub.activationContext(global));
+    for (const auto& [spring, force] : reaching) {
+        SCOPED_TRACE(testing::Message() << spring->end1() << "-" << spring->end2());
+        EXPECT_TRUE(spring->hasFlag(springflags::kSeamStressApplied));
+        EXPECT_GT(force.mag(), 0.0);
+        expectVector(spring->force(), force, 1e-9, "force");
     }
 }
 

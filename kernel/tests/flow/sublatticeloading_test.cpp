@@ -3,7 +3,8 @@
 // of a batch phase applies a depletion and switches the zone off.  A zone switched on loads
 // its springs with the in-situ stress, the stress of a stress-active seam at the seam's nodes
 // and the load of the pore pressure a depletion took from its nodes, every time it is switched
-// on.  Nothing has moved yet, so a spring's force is its load alone.
+// on.  The seams mark the zone's nodes by their own geometry, a seam of triangles none.
+// Nothing has moved yet, so a spring's force is its load alone.
 
 #include "flowtesting.h"
 
@@ -27,8 +28,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
+#include <numbers>
+#include <string>
 #include <utility>
 
 namespace sublatticeloading_test {
@@ -65,20 +69,29 @@ protected:
         k.setOutput(nullptr);
     }
 
-    // Builds the example (with a seams page in place of its empty one when given) without
-    // running a step.
-    void build(const QByteArray& seamsPage = {}) {
+    // Builds the example (with a seams page and a DXF seams page in place of its empty ones
+    // when given) without running a step; with coal, the rock table also holds "Coal", a
+    // softer granite.
+    void build(const QByteArray& seamsPage = {}, const QByteArray& dxfSeamsPage = {}, bool coal = false) {
         QByteArray bytes = pumpingExample();
         ASSERT_FALSE(bytes.isEmpty());
-        if (!seamsPage.isEmpty()) {
-            const QByteArray empty = "<page name=\"seams\">\n      <properties/>\n    </page>";
-            ASSERT_TRUE(bytes.contains(empty));
-            bytes.replace(empty, seamsPage);
+        const std::pair<const char*, const QByteArray*> pages[] = {{"seams", &seamsPage}, {"dxf seams", &dxfSeamsPage}};
+        for (const auto& [name, page] : pages) {
+            if (page->isEmpty()) continue;
+            const QByteArray empty = QByteArray("<page name=\"") + name + "\">\n      <properties/>\n    </page>";
+            ASSERT_TRUE(bytes.contains(empty)) << name;
+            bytes.replace(empty, *page);
         }
         QBuffer buffer(&bytes);
         const auto report = k.loadXmlFile(buffer, QStringLiteral("pumping.xml"), &model, batch, nullptr, false);
         ASSERT_FALSE(report.failed()) << report.errors.join('\n').toStdString();
         model.rockProperties["Granite"].biotsCoefficient = kBiot;
+        if (coal) {
+            voduzavavedur::RockProperty rock = model.rockProperties["Granite"];
+            rock.name = "Coal";
+            rock.youngsModulus *= 0.5;
+            model.rockProperties["Coal"] = rock;
+        }
         ASSERT_EQ(k.run(&model, false, 0.0, true, false, model.fluidFlowOption, false, false, false,
                         model.resolutionSpecifications),
                   QString());
@@ -142,6 +155,15 @@ protected:
         EXPECT_FALSE(anyZoneActive());
     }
 
+
+    // The index of the named record of the running model's material table.
+    int materialIndex(const std::string& name) const {
+        const auto& materials = global->materials();
+        for (std::size_t i = 0; i < materials.size(); ++i)
+            if (materials[i].name == name) return static_cast<int>(i);
+        ADD_FAILURE() << "no material " << name;
+        return -1;
+    }
 
     voduzavavedur::Kernel& k = kerneltest::kernel();
     kavoro::RecordingOutput out;
@@ -298,6 +320,170 @@ TEST_F(SubLatticeLoading, ASeamsStressGrowsWithDepthBelowItsCentreByItsGradientI
     }
     EXPECT_GT(checked, 20) << "the seam holds springs of its own";
     EXPECT_GT(deepest, 0.02) << "springs away from the centre see the gradient";
+}
+
+// Two seams of coal through the zone, each with a stress of its own: a layer 0.1 m thick
+// through (-0.5, 0, -0.5) dipping 30 degrees east (normal (0.5, 0, 0.866)), with Carter
+// leak-off, at 5 MPa every way; and a box x -0.315 .. -0.085, y -0.05 .. 0.08, z -0.285 ..
+// -0.115 at 4 MPa every way.  Neither boundary follows the 10 cm lattice's nodes.
+const QByteArray kCoalSeams = R"(<page name="seams">
+      <properties>
+        <group name="Seam" prototype="yes"/>
+        <group name="Seam">
+          <item name="origin east">-0.5</item>
+          <item name="origin north">0</item>
+          <item name="origin up">-0.5</item>
+          <item name="material" type="list" table="rock">Coal</item>
+          <item name="dip">30</item>
+          <item name="dip direction">90</item>
+          <item name="thickness">0.1</item>
+          <item name="seam type" type="int">0</item>
+          <item name="uses global coordinate" type="bool">no</item>
+          <item name="carter leakoff active" type="bool">yes</item>
+          <item name="stress active" type="bool">yes</item>
+          <group name="Sigma1"><item name="magnitude">5</item><item name="dip angle">90</item><item name="dip direction">0</item></group>
+          <group name="Sigma2"><item name="magnitude">5</item><item name="dip angle">0</item><item name="dip direction">0</item></group>
+          <group name="Sigma3"><item name="magnitude">5</item><item name="dip angle">0</item><item name="dip direction">90</item></group>
+        </group>
+        <group name="Seam">
+          <item name="origin east">-0.2</item>
+          <item name="origin north">-0.05</item>
+          <item name="origin up">-0.2</item>
+          <item name="material" type="list" table="rock">Coal</item>
+          <item name="dip">0</item>
+          <item name="dip direction">0</item>
+          <item name="thickness">0.17</item>
+          <item name="length">0.23</item>
+          <item name="width">0.13</item>
+          <item name="shape">Retangular</item>
+          <item name="seam type" type="int">1</item>
+          <item name="uses global coordinate" type="bool">no</item>
+          <item name="stress active" type="bool">yes</item>
+          <group name="Sigma1"><item name="magnitude">4</item><item name="dip angle">90</item><item name="dip direction">0</item></group>
+          <group name="Sigma2"><item name="magnitude">4</item><item name="dip angle">0</item><item name="dip direction">0</item></group>
+          <group name="Sigma3"><item name="magnitude">4</item><item name="dip angle">0</item><item name="dip direction">90</item></group>
+        </group>
+      </properties>
+    </page>)";
+
+// Which of the two coal seams holds a point: 0 the layer, 1 the box, -1 neither.
+int coalSeamAt(const DVect& p) {
+    const DVect m(std::sin(30.0 * std::numbers::pi / 180.0), 0.0, std::cos(30.0 * std::numbers::pi / 180.0));
+    if (p.x() >= -0.315 && p.x() <= -0.085 && p.y() >= -0.05 && p.y() <= 0.08 && p.z() >= -0.285 && p.z() <= -0.115)
+        return 1;
+    if (std::abs((p - DVect(-0.5, 0.0, -0.5)).dot(m)) < 0.05) return 0;
+    return -1;
+}
+
+TEST_F(SubLatticeLoading, ZoneNodesTakeTheMarksOfTheSeamsThatHoldThemAndTheirSpringsTheSeamsStress) {
+    build(kCoalSeams, {}, true);
+    const int coal = materialIndex("Coal");
+    const int granite = materialIndex("Granite");
+    ASSERT_NE(coal, granite);
+    switchOn();
+    const auto& mainNodes = global->lattice()->getNodes();
+    constexpr std::uint64_t kCarter = std::uint64_t(1) << 25;
+    int held[2] = {0, 0};
+    // Zone nodes where the main-lattice node they link to first lies on the other side of a
+    // seam's boundary: copying that node's marks would give them the wrong ones.
+    int parentDiffers[2] = {0, 0};
+    for (const voduzavavedur::ZoneSB* zone : grid().zones()) {
+        if (!zone->isActive()) continue;
+        for (int index : zone->nodeIndices()) {
+            const auto* node = static_cast<const voduzavavedur::NodeSB*>(grid().nodes()[index]);
+            const int seam = coalSeamAt(node->position());
+            SCOPED_TRACE(testing::Message() << "node " << index << " seam " << seam);
+            EXPECT_EQ(node->hasFlag(voduzavavedur::nodeflags::kSeam), seam >= 0);
+            EXPECT_EQ(node->hasFlag(kCarter), seam == 0);
+            EXPECT_EQ(node->materialIndex(), seam >= 0 ? coal : granite);
+            if (seam >= 0) {
+                EXPECT_EQ(node->storedLayerValue(), seam);
+                ++held[seam];
+            }
+            ASSERT_FALSE(node->neighbors().isEmpty());
+            const voduzavavedur::Node* parent = mainNodes[node->neighbors().first().getNode()];
+            const int parentSeam = parent->hasFlag(voduzavavedur::nodeflags::kSeam) ? parent->storedLayerValue() : -1;
+            if (parentSeam != seam) ++parentDiffers[std::max(seam, parentSeam)];
+        }
+    }
+    EXPECT_GT(held[0], 50);
+    EXPECT_GT(held[1], 50);
+    EXPECT_GT(parentDiffers[0], 10) << "the layer's boundary is finer than the lattice's";
+    EXPECT_GT(parentDiffers[1], 10) << "the box's boundary is finer than the lattice's";
+
+    // A spring with an end in a stressed seam carries that seam's stress, any other the model's.
+    int loaded[3] = {0, 0, 0};
+    for (const auto& [ends, s] : springs()) {
+        SCOPED_TRACE(testing::Message() << ends.first << "-" << ends.second);
+        const int seam = std::max(coalSeamAt(s.p1), coalSeamAt(s.p2));
+        const DVect stress = seam == 0 ? DVect(5e6, 5e6, 5e6) : seam == 1 ? DVect(4e6, 4e6, 4e6) : kModelStress;
+        expectNear(s.force, facetLoad(stress, s.n(), s.facet), 1e6 * s.facet);
+        ++loaded[seam + 1];
+    }
+    EXPECT_GT(loaded[0], 50);
+    EXPECT_GT(loaded[1], 50);
+    EXPECT_GT(loaded[2], 50);
+}
+
+// A seam of coal made of the twelve triangles of the box x -0.45 .. -0.25, y -0.2 .. 0.2,
+// z -0.45 .. -0.25, with a stress of its own.
+QByteArray coalBoxOfTriangles() {
+    const DVect lo(-0.45, -0.2, -0.45), hi(-0.25, 0.2, -0.25);
+    auto corner = [&](int i) { return DVect(i & 1 ? hi.x() : lo.x(), i & 2 ? hi.y() : lo.y(), i & 4 ? hi.z() : lo.z()); };
+    const int quads[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
+    QByteArray triangles;
+    int n = 0;
+    const auto vertex = [&](int k, int c) {
+        const DVect p = corner(c);
+        return QByteArray("<item name=\"vertex ") + QByteArray::number(k) + "\" type=\"vector\">" +
+               QByteArray::number(p.x()) + "," + QByteArray::number(p.y()) + "," + QByteArray::number(p.z()) + "</item>";
+    };
+    for (const auto& q : quads)
+        for (const auto& t : {std::array<int, 3>{q[0], q[1], q[2]}, std::array<int, 3>{q[0], q[2], q[3]}})
+            triangles += "<group name=\"triangle " + QByteArray::number(++n) + "\">" + vertex(1, t[0]) +
+                         vertex(2, t[1]) + vertex(3, t[2]) + "</group>";
+    return R"(<page name="dxf seams">
+      <properties>
+        <group name="DXF seam">
+          <item name="material" type="list" table="rock">Coal</item>
+          <item name="uses global coordinate" type="bool">no</item>
+          <item name="stress active" type="bool">yes</item>
+          <group name="Sigma1"><item name="magnitude">5</item><item name="dip angle">90</item><item name="dip direction">0</item></group>
+          <group name="Sigma2"><item name="magnitude">5</item><item name="dip angle">0</item><item name="dip direction">0</item></group>
+          <group name="Sigma3"><item name="magnitude">5</item><item name="dip angle">0</item><item name="dip direction">90</item></group>
+          <group name="triangles">)" +
+           triangles + R"(</group>
+        </group>
+      </properties>
+    </page>)";
+}
+
+TEST_F(SubLatticeLoading, ASeamOfTrianglesMarksNoZoneNodeAndLoadsNoZoneSpring) {
+    build({}, coalBoxOfTriangles(), true);
+    const int granite = materialIndex("Granite");
+    // The lattice build marks the lattice's nodes inside the triangles.
+    int mainMarked = 0;
+    for (const voduzavavedur::Node* node : global->lattice()->getNodes())
+        mainMarked += node->hasFlag(voduzavavedur::nodeflags::kSeam) ? 1 : 0;
+    EXPECT_GT(mainMarked, 10);
+    switchOn();
+    int inside = 0;
+    for (const voduzavavedur::ZoneSB* zone : grid().zones()) {
+        if (!zone->isActive()) continue;
+        for (int index : zone->nodeIndices()) {
+            const voduzavavedur::Node* node = grid().nodes()[index];
+            SCOPED_TRACE(testing::Message() << "node " << index);
+            EXPECT_FALSE(node->hasFlag(voduzavavedur::nodeflags::kSeam));
+            EXPECT_EQ(node->materialIndex(), granite);
+            const DVect& p = node->position();
+            inside += p.x() > -0.45 && p.x() < -0.25 && p.z() > -0.45 && p.z() < -0.25 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(inside, 50) << "the triangles enclose part of the zone";
+    for (const auto& [ends, s] : springs()) {
+        SCOPED_TRACE(testing::Message() << ends.first << "-" << ends.second);
+        expectNear(s.force, facetLoad(kModelStress, s.n(), s.facet), 1e6 * s.facet);
+    }
 }
 
 // The example pumped for 0.5 ms with a starter flaw that has a strength of its own (tensile
