@@ -1861,6 +1861,27 @@ TEST(NarrowPages, AChartTooNarrowSaysSoAndThePanelBesideThePagesKeepsItsCaptions
     w.plotModule()->markBaseUnchanged();
 }
 
+// The shown window with the radial example copied into dir and opened, and a chart sent onto a
+// page of its own: that page, the Base page and the Control Panel's dock (null when missing).
+struct ChartPageBesideBase {
+    didodave::PlotPage* own;
+    didodave::PlotPage* base;
+    QDockWidget* panel;
+};
+ChartPageBesideBase openChartPageBesideBase(ZvMainWindow& w, const QString& dir) {
+    w.show();
+    openDataset(fraxotest::copyRadialExample(dir));
+    return {sendChartToOwnPage(w), w.plotModule()->basePage(), w.findChild<QDockWidget*>(QStringLiteral("ControlPanelDock"))};
+}
+
+// Closes the chart's page and leaves the Base page current and unchanged, the window inactive.
+void closeChartPage(ZvMainWindow& w, didodave::PlotPage* own) {
+    w.plotModule()->basePage()->setActive();
+    delete own->dock();
+    w.plotModule()->markBaseUnchanged();
+    QApplication::setActiveWindow(nullptr);
+}
+
 // The page shown is the current page: with a chart on a page of its own beside the Base page and
 // the Control Panel docked beside the pages, after Layout > Restore the Base page's tab clicked
 // makes the Base page current, and a run leaves it so: the Control Panel names it, and a new item
@@ -1868,13 +1889,9 @@ TEST(NarrowPages, AChartTooNarrowSaysSoAndThePanelBesideThePagesKeepsItsCaptions
 TEST(MainWindowLayout, TheShownPageStaysCurrentThroughARunAfterLayoutRestore) {
     QTemporaryDir dir;
     ZvMainWindow& w = window();
-    w.show();
     QApplication::setActiveWindow(&w);
-    openDataset(fraxotest::copyRadialExample(dir.path()));
-    didodave::PlotPage* own = sendChartToOwnPage(w);
+    const auto [own, base, panel] = openChartPageBesideBase(w, dir.path());
     ASSERT_NE(own, nullptr);
-    didodave::PlotPage* base = w.plotModule()->basePage();
-    auto* panel = w.findChild<QDockWidget*>(QStringLiteral("ControlPanelDock"));
     ASSERT_NE(panel, nullptr);
     for (const bool baseFirst : {false, true}) {
         SCOPED_TRACE(baseFirst ? "the Base page shown before" : "the chart's page shown before");
@@ -1915,10 +1932,7 @@ TEST(MainWindowLayout, TheShownPageStaysCurrentThroughARunAfterLayoutRestore) {
         EXPECT_EQ(title->text(), page->shortName());
     }
 
-    w.plotModule()->basePage()->setActive();
-    delete own->dock();
-    w.plotModule()->markBaseUnchanged();
-    QApplication::setActiveWindow(nullptr);
+    closeChartPage(w, own);
     // The run is not saved: the next test starts from a new dataset.
     dialogs().clear();
     trigger(w.newDatasetAction);
@@ -1931,12 +1945,8 @@ TEST(MainWindowLayout, TheShownPageStaysCurrentThroughARunAfterLayoutRestore) {
 TEST(MainWindowLayout, FocusPassedOnToAPageBehindATabLeavesThePageInFrontCurrent) {
     QTemporaryDir dir;
     ZvMainWindow& w = window();
-    w.show();
-    openDataset(fraxotest::copyRadialExample(dir.path()));
-    didodave::PlotPage* own = sendChartToOwnPage(w);
+    const auto [own, base, panel] = openChartPageBesideBase(w, dir.path());
     ASSERT_NE(own, nullptr);
-    didodave::PlotPage* base = w.plotModule()->basePage();
-    auto* panel = w.findChild<QDockWidget*>(QStringLiteral("ControlPanelDock"));
     ASSERT_NE(panel, nullptr);
     didodave::ControlPanelEntryPlotPage* entry = w.plotModule()->controlPanel();
     auto* title = entry->findChild<QLabel*>(QStringLiteral("panelTitle"));
@@ -1985,10 +1995,7 @@ TEST(MainWindowLayout, FocusPassedOnToAPageBehindATabLeavesThePageInFrontCurrent
         pageInFrontIsCurrent(page);
     }
 
-    w.plotModule()->basePage()->setActive();
-    delete own->dock();
-    w.plotModule()->markBaseUnchanged();
-    QApplication::setActiveWindow(nullptr);
+    closeChartPage(w, own);
 }
 
 // A chart that the user sends onto a page of its own with its "Place" row in the Control Panel
