@@ -1875,11 +1875,14 @@ ChartPageBesideBase openChartPageBesideBase(ZvMainWindow& w, const QString& dir)
 }
 
 // Closes the chart's page and leaves the Base page current and unchanged, the window inactive.
+// Nothing is saved: the next test starts from a new dataset.
 void closeChartPage(ZvMainWindow& w, didodave::PlotPage* own) {
     w.plotModule()->basePage()->setActive();
     delete own->dock();
     w.plotModule()->markBaseUnchanged();
     QApplication::setActiveWindow(nullptr);
+    dialogs().clear();
+    trigger(w.newDatasetAction);
 }
 
 // The page shown is the current page: with a chart on a page of its own beside the Base page and
@@ -1933,9 +1936,6 @@ TEST(MainWindowLayout, TheShownPageStaysCurrentThroughARunAfterLayoutRestore) {
     }
 
     closeChartPage(w, own);
-    // The run is not saved: the next test starts from a new dataset.
-    dialogs().clear();
-    trigger(w.newDatasetAction);
 }
 
 // Keyboard focus the window passes on by itself does not choose the page.  With the focus in the
