@@ -1252,6 +1252,19 @@ didodave::PlotPage* onlyOwnPage() {
     return found;
 }
 
+// Whether the page's dock is shown, not behind another dock's tab.
+bool inFront(const didodave::PlotPage* page) {
+    return page->dock()->isVisible() && !page->dock()->visibleRegion().isEmpty();
+}
+
+// Clicks the page's tab, as the user brings the page forward.
+void clickTabOf(ZvMainWindow& w, const didodave::PlotPage* page) {
+    for (QTabBar* bar : w.findChildren<QTabBar*>())
+        for (int i = 0; i < bar->count(); ++i)
+            if (bar->isVisible() && bar->tabText(i) == page->dock()->windowTitle())
+                QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(i).center());
+}
+
 // Layout > Restore brings the docks back to their places and leaves the plot page the user
 // looks at in front: the Base page shown before it is shown after it, not the page of the user's
 // that shares its tabs.
@@ -1265,9 +1278,6 @@ TEST(MainWindowLayout, LayoutRestoreKeepsThePageShownInFront) {
     didodave::PlotPage* own = onlyOwnPage();
     ASSERT_NE(own, nullptr);
     didodave::PlotPage* base = w.plotModule()->basePage();
-    const auto inFront = [](didodave::PlotPage* page) {
-        return page->dock()->isVisible() && !page->dock()->visibleRegion().isEmpty();
-    };
     ASSERT_TRUE(w.tabifiedDockWidgets(base->dock()).contains(own->dock()));
     base->dock()->raise();
     base->setActive();
@@ -1851,6 +1861,30 @@ TEST(NarrowPages, AChartTooNarrowSaysSoAndThePanelBesideThePagesKeepsItsCaptions
     w.plotModule()->markBaseUnchanged();
 }
 
+// The shown window with the radial example copied into dir and opened, and a chart sent onto a
+// page of its own: that page, the Base page and the Control Panel's dock (null when missing).
+struct ChartPageBesideBase {
+    didodave::PlotPage* own;
+    didodave::PlotPage* base;
+    QDockWidget* panel;
+};
+ChartPageBesideBase openChartPageBesideBase(ZvMainWindow& w, const QString& dir) {
+    w.show();
+    openDataset(fraxotest::copyRadialExample(dir));
+    return {sendChartToOwnPage(w), w.plotModule()->basePage(), w.findChild<QDockWidget*>(QStringLiteral("ControlPanelDock"))};
+}
+
+// Closes the chart's page and leaves the Base page current and unchanged, the window inactive.
+// Nothing is saved: the next test starts from a new dataset.
+void closeChartPage(ZvMainWindow& w, didodave::PlotPage* own) {
+    w.plotModule()->basePage()->setActive();
+    delete own->dock();
+    w.plotModule()->markBaseUnchanged();
+    QApplication::setActiveWindow(nullptr);
+    dialogs().clear();
+    trigger(w.newDatasetAction);
+}
+
 // The page shown is the current page: with a chart on a page of its own beside the Base page and
 // the Control Panel docked beside the pages, after Layout > Restore the Base page's tab clicked
 // makes the Base page current, and a run leaves it so: the Control Panel names it, and a new item
@@ -1858,27 +1892,13 @@ TEST(NarrowPages, AChartTooNarrowSaysSoAndThePanelBesideThePagesKeepsItsCaptions
 TEST(MainWindowLayout, TheShownPageStaysCurrentThroughARunAfterLayoutRestore) {
     QTemporaryDir dir;
     ZvMainWindow& w = window();
-    w.show();
     QApplication::setActiveWindow(&w);
-    openDataset(fraxotest::copyRadialExample(dir.path()));
-    didodave::PlotPage* own = sendChartToOwnPage(w);
+    const auto [own, base, panel] = openChartPageBesideBase(w, dir.path());
     ASSERT_NE(own, nullptr);
-    didodave::PlotPage* base = w.plotModule()->basePage();
-    auto* panel = w.findChild<QDockWidget*>(QStringLiteral("ControlPanelDock"));
     ASSERT_NE(panel, nullptr);
-    const auto inFront = [](didodave::PlotPage* page) {
-        return page->dock()->isVisible() && !page->dock()->visibleRegion().isEmpty();
-    };
-    // A page's tab clicked, as the user brings the page forward.
-    const auto clickTabOf = [&](didodave::PlotPage* page) {
-        for (QTabBar* bar : w.findChildren<QTabBar*>())
-            for (int i = 0; i < bar->count(); ++i)
-                if (bar->isVisible() && bar->tabText(i) == page->dock()->windowTitle())
-                    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(i).center());
-    };
     for (const bool baseFirst : {false, true}) {
         SCOPED_TRACE(baseFirst ? "the Base page shown before" : "the chart's page shown before");
-        if (baseFirst) clickTabOf(base);
+        if (baseFirst) clickTabOf(w, base);
         ASSERT_TRUE(waitFor([&] { return inFront(baseFirst ? base : own); }, 3000));
         w.splitDockWidget(base->dock(), panel, Qt::Horizontal);
         panel->show();
@@ -1888,7 +1908,7 @@ TEST(MainWindowLayout, TheShownPageStaysCurrentThroughARunAfterLayoutRestore) {
             EXPECT_EQ(didodave::PlotModule::currentPlotPage(), base) << "the page in front after Layout > Restore";
         }
     }
-    clickTabOf(base);
+    clickTabOf(w, base);
     ASSERT_TRUE(waitFor([&] { return inFront(base) && !inFront(own); }, 3000));
     auto* title = w.plotModule()->controlPanel()->findChild<QLabel*>(QStringLiteral("panelTitle"));
     ASSERT_NE(title, nullptr);
@@ -1909,19 +1929,73 @@ TEST(MainWindowLayout, TheShownPageStaysCurrentThroughARunAfterLayoutRestore) {
     EXPECT_EQ(own->plotItems().size(), onOwn);
     base->removePlotItem(added);
     for (const auto& [page, other] : {std::pair{own, base}, std::pair{base, own}}) {
-        clickTabOf(page);
+        clickTabOf(w, page);
         EXPECT_TRUE(waitFor([&] { return inFront(page) && !inFront(other); }, 3000));
         EXPECT_EQ(didodave::PlotModule::currentPlotPage(), page);
         EXPECT_EQ(title->text(), page->shortName());
     }
 
-    w.plotModule()->basePage()->setActive();
-    delete own->dock();
-    w.plotModule()->markBaseUnchanged();
-    QApplication::setActiveWindow(nullptr);
-    // The run is not saved: the next test starts from a new dataset.
-    dialogs().clear();
-    trigger(w.newDatasetAction);
+    closeChartPage(w, own);
+}
+
+// Keyboard focus the window passes on by itself does not choose the page.  With the focus in the
+// Control Panel, a double click on the panel's title undocks it and another docks it back; the
+// focus then moves on to the next widget that takes it, which can be a page behind another
+// page's tab.  The page in front stays the one the Control Panel names, and new items go to it.
+TEST(MainWindowLayout, FocusPassedOnToAPageBehindATabLeavesThePageInFrontCurrent) {
+    QTemporaryDir dir;
+    ZvMainWindow& w = window();
+    const auto [own, base, panel] = openChartPageBesideBase(w, dir.path());
+    ASSERT_NE(own, nullptr);
+    ASSERT_NE(panel, nullptr);
+    didodave::ControlPanelEntryPlotPage* entry = w.plotModule()->controlPanel();
+    auto* title = entry->findChild<QLabel*>(QStringLiteral("panelTitle"));
+    ASSERT_NE(title, nullptr);
+    // The panel's own title bar, above the widget it holds.
+    const auto doubleClickTitle = [&] {
+        QTest::mouseDClick(panel, Qt::LeftButton, {}, QPoint(panel->width() / 2, panel->widget()->y() / 2));
+    };
+    // The Control Panel names the page, and a new item, as the panel's menu adds it, goes onto it.
+    const auto pageInFrontIsCurrent = [&](didodave::PlotPage* page) {
+        EXPECT_EQ(didodave::PlotModule::currentPlotPage(), page);
+        EXPECT_EQ(title->text(), page->shortName());
+        didodave::PlotItem* added = w.plotModule()->addPlotItem(
+            didodave::PlotItemRegistry::global_->find(QStringLiteral("PlotItemsFluidPressureHistory")), 0);
+        ASSERT_NE(added, nullptr);
+        EXPECT_TRUE(page->plotItems().contains(added));
+        for (didodave::PlotPage* holder : {own, base})
+            if (holder->plotItems().contains(added)) holder->removePlotItem(added);
+    };
+    for (const auto& [page, other] : {std::pair{own, base}, std::pair{base, own}}) {
+        SCOPED_TRACE(page == base ? "the Base page in front" : "the chart's page in front");
+        clickTabOf(w, page);
+        ASSERT_TRUE(waitFor([&] { return inFront(page) && !inFront(other); }, 3000));
+        ASSERT_EQ(didodave::PlotModule::currentPlotPage(), page);
+        // The user clicks into the first field of the panel's view pane (the eye's position).
+        panel->raise();
+        ASSERT_TRUE(waitFor([&] { return panel->isVisible() && !panel->visibleRegion().isEmpty(); }, 3000));
+        QLineEdit* field = nullptr;
+        for (QLineEdit* edit : entry->viewPane()->findChildren<QLineEdit*>())
+            if (field == nullptr && edit->isVisible()) field = edit;
+        ASSERT_NE(field, nullptr);
+        // The window has the keyboard focus, as the user's window has.
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w, 5000));
+        QTest::mouseClick(field, Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == field; }, 3000));
+        doubleClickTitle();
+        ASSERT_TRUE(waitFor([&] { return panel->isFloating(); }, 3000));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(inFront(page) && !inFront(other));
+        pageInFrontIsCurrent(page);
+        doubleClickTitle();
+        ASSERT_TRUE(waitFor([&] { return !panel->isFloating(); }, 3000));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(inFront(page) && !inFront(other));
+        pageInFrontIsCurrent(page);
+    }
+
+    closeChartPage(w, own);
 }
 
 // A chart that the user sends onto a page of its own with its "Place" row in the Control Panel

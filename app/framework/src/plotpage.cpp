@@ -213,6 +213,10 @@ void PlotPage::fillExportMenu(QMenu* menu) {
 
 void PlotPage::focusInEvent(QFocusEvent* event) {
     Display::focusInEvent(event);
+    // The window passes the keyboard focus on by itself, to the next widget that takes it, when
+    // the widget holding it hides or a menu closes; that can be a page behind another page's tab.
+    // Only a page in view becomes the current one by taking the focus.
+    if (visibleRegion().isEmpty()) return;
     setActive();
 }
 
