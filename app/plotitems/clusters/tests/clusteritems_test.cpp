@@ -918,7 +918,9 @@ TEST_F(ClusterItems, SimulationTimeLegendListsItsSwitchedOnLines) {
     ASSERT_EQ(fraxotest::plotCommand(QStringLiteral("plot modify 1 simulationTime caption off")), QString());
     ASSERT_TRUE(page->writeSVG(QSize(1200, 800), svg));
     for (const fraxotest::SvgText& t : fraxotest::svgTexts(svg))
-        if (legend.contains(t.at.toPoint())) EXPECT_FALSE(t.text.startsWith(QLatin1String("Number of nodes"))) << "caption off";
+        if (legend.contains(t.at.toPoint())) {
+            EXPECT_FALSE(t.text.startsWith(QLatin1String("Number of nodes"))) << "caption off";
+        }
 }
 
 // The rows of a picture that hold pixels of the simulation-time block (painted in pure red).
