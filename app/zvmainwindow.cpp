@@ -51,6 +51,8 @@
 #include <QCoreApplication>
 #include <QDockWidget>
 #include <QStatusBar>
+#include <QLayout>
+#include <QTabBar>
 #include <QDataStream>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -607,11 +609,22 @@ void ZvMainWindow::setLayout(int layout) {
     for (didodave::GuiModule* module : getModuleList()) module->applyLayoutPreset(layout);
     for (const QPointer<didodave::PlotPage>& page : shown)
         if (page != nullptr && page->dock() != nullptr) page->dock()->raise();
+    hideEmptyTabBars();
     // The docks come back as they were built, at the widths of a first start: the arrangement
     // was saved before the window had its size, and the column it restores would keep the
     // width that docks moved beside the pages had given it.  The width is set once the
     // restored arrangement has been laid out.
     if (isVisible()) QTimer::singleShot(0, this, [this] { sizeSetupDock(true); });
+}
+
+void ZvMainWindow::hideEmptyTabBars() {
+    // Restoring the arrangement and tabbing the pages together again can leave a tab bar of the
+    // window's own that holds no tab, shown where the pages' tabs are: above them, it takes the
+    // clicks meant for their tabs.  The arrangement is laid out first, so that no bar it is
+    // about to give tabs to is hidden.
+    if (layout() != nullptr) layout()->activate();
+    for (QTabBar* bar : findChildren<QTabBar*>(Qt::FindDirectChildrenOnly))
+        if (bar->count() == 0) bar->hide();
 }
 
 // ---- Run state ----

@@ -269,6 +269,8 @@ private:
     // the window's; with exact also when the column is wider (Layout > Restore), else only
     // when it is narrower (the window shown for the first time).
     void sizeSetupDock(bool exact);
+    // Hides the window's tab bars that hold no tab, which would lie over the ones in use.
+    void hideEmptyTabBars();
     QByteArray builtLayout_;  // the docks and tool bars as the user-interface step made them
     // Stops the kernel's thread once (cancelling a run that still cycles) and takes the kernel
     // back to the GUI thread.

@@ -1257,12 +1257,19 @@ bool inFront(const didodave::PlotPage* page) {
     return page->dock()->isVisible() && !page->dock()->visibleRegion().isEmpty();
 }
 
-// Clicks the page's tab, as the user brings the page forward.
+// Clicks the page's tab, as the user brings the page forward: the click lands on whatever widget
+// the window shows where the tab is drawn, which a bar lying over the tab's own would take.
 void clickTabOf(ZvMainWindow& w, const didodave::PlotPage* page) {
     for (QTabBar* bar : w.findChildren<QTabBar*>())
         for (int i = 0; i < bar->count(); ++i)
-            if (bar->isVisible() && bar->tabText(i) == page->dock()->windowTitle())
-                QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(i).center());
+            if (bar->isVisible() && bar->tabText(i) == page->dock()->windowTitle()) {
+                const QPoint at = bar->mapToGlobal(bar->tabRect(i).center());
+                QWidget* under = QApplication::widgetAt(at);
+                ASSERT_NE(under, nullptr) << "nothing shown at the tab of " << page->shortName().toStdString();
+                QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFromGlobal(at));
+                return;
+            }
+    ADD_FAILURE() << "no tab shown for " << page->shortName().toStdString();
 }
 
 // Layout > Restore brings the docks back to their places and leaves the plot page the user
@@ -1870,6 +1877,11 @@ struct ChartPageBesideBase {
 };
 ChartPageBesideBase openChartPageBesideBase(ZvMainWindow& w, const QString& dir) {
     w.show();
+    // The window lies wholly on its screen, where a click at one of its points meets what it
+    // shows there.
+    const QRect screen = w.screen()->availableGeometry();
+    w.setGeometry(QRect(screen.topLeft(), w.size().boundedTo(screen.size())));
+    waitFor([&] { return screen.contains(w.frameGeometry()); }, 3000);
     openDataset(fraxotest::copyRadialExample(dir));
     return {sendChartToOwnPage(w), w.plotModule()->basePage(), w.findChild<QDockWidget*>(QStringLiteral("ControlPanelDock"))};
 }
