@@ -64,8 +64,6 @@ void ModelInterface::createMovieImage() {
 
 QString ModelInterface::capturePlotPage(didodave::PlotPage* page, QString directory) {
     if (page == nullptr) return {};
-    if (!directory.isEmpty() && !directory.endsWith(QLatin1Char('/')) && !directory.endsWith(QLatin1Char('\\')))
-        directory += QLatin1Char('/');
     const QString file = page->movieFrameFileName(directory, QStringLiteral("png"));
     return page->writeImage(frameSize(QSize(2048, 1536)), file) ? file : QString();
 }

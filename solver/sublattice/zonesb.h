@@ -142,9 +142,10 @@ public:
     // context, links its nodes to their nearest main-lattice nodes; every switch-on zeroes
     // the force and moment sums of the zone's nodes, clears their new-node flag and gives
     // nodes and springs their state from context (applySwitchOnProperties: a zone switched on
-    // again is loaded again).  Then the active flag and the zone's side of each face follow, keeping the faces'
-    // active side counts.  Switching off keeps the springs.  A failure while switching on (kavoro::Exception, std::out_of_range) resets
-    // the zone and is rethrown; the zone stays off.
+    // again is loaded again).  Then the active flag and the zone's side of each face follow,
+    // keeping the faces' active side counts.  Switching off keeps the springs.  A failure
+    // while switching on (kavoro::Exception, std::out_of_range) resets the zone and is
+    // rethrown; the zone stays off.
     void setActive(bool active, SpringVectorSB* springs, const ZoneActivation& context);
     // The grid node at index (null for a removed node).  Throws std::out_of_range ("invalid
     // vector<T> subscript") for an index past the grid's node list.

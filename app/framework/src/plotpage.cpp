@@ -817,7 +817,11 @@ void PlotPage::printImage(QPrinter& printer, const QSize& size) {
     painter.drawImage(target, image);
 }
 
-QString PlotPage::movieFrameFileName(const QString& directory, const QString& extension) const {
+QString PlotPage::movieFrameFileName(QString directory, const QString& extension) const {
+    // A folder named without its closing separator still holds the frame: the name is never
+    // glued onto the folder's own name beside it.
+    if (!directory.isEmpty() && !directory.endsWith(QLatin1Char('/')) && !directory.endsWith(QLatin1Char('\\')))
+        directory += QLatin1Char('/');
     const QString number = QStringLiteral("%1").arg(properties_.nextMovieIndex(), 4, 10, QLatin1Char('0'));
     const QString prefix =
         GlobalPlotPageProperties::global_ != nullptr ? GlobalPlotPageProperties::global_->movieFilePrefix() : QString();

@@ -180,9 +180,9 @@ public:
     // printer pixels at resolution dots per inch): size's width, the page's aspect; text that
     // follows the printed page is sized for it.  Null for an empty page or width.
     QImage printPicture(const QRect& page, int resolution, const QSize& size);
-    // The full path of the page's next free movie frame in directory (which ends with a
-    // separator when it names a folder).
-    QString movieFrameFileName(const QString& directory, const QString& extension) const;
+    // The full path of the page's next free movie frame in the folder directory (empty: the
+    // working folder).
+    QString movieFrameFileName(QString directory, const QString& extension) const;
     // The size of prints and exports: the global print width, three quarters of it high.
     QSize printSize() const;
     // Writes the next movie frame as PNG into directory; the movie index advances when written.

@@ -25,6 +25,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <set>
 #include <tuple>
 #include <vector>
@@ -3818,6 +3819,10 @@ TEST_F(ConsoleTest, ANameThatIsNoUtf8TextIsNamedSo) {
     const QString file = dataset(pumpingCube("1e-5"));
     // "n\351.txt", in Latin-1 an e with an acute accent.
     const QByteArray name = QFile::encodeName(folder.path()) + "/n\351.txt";
+    // The folder's own clean-up cannot name the file (it reads names as UTF-8), so the test
+    // removes it by its bytes, whatever the outcome.
+    const std::unique_ptr<const char, void (*)(const char*)> removal(name.constData(),
+                                                                     [](const char* n) { ::unlink(n); });
     {
         const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ASSERT_GE(fd, 0);

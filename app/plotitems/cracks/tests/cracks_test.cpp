@@ -1012,7 +1012,9 @@ TEST_F(CrackItems, CapRowsFollowTheItemsAnswerAndTheCapFieldKeepsItsBounds) {
             fraxotest::typeInto(field, QString::fromLatin1(t.text));
             QTest::keyClick(field, Qt::Key_Return);
             EXPECT_DOUBLE_EQ(cap->toDouble(), t.value);
-            if (t.shown != nullptr) EXPECT_EQ(field->text(), QString::fromLatin1(t.shown));
+            if (t.shown != nullptr) {
+                EXPECT_EQ(field->text(), QString::fromLatin1(t.shown));
+            }
         }
         // The slot and a restore take a cap the field would not.
         ASSERT_TRUE(QMetaObject::invokeMethod(item, "setApertureCap", Q_ARG(double, 150.0)));

@@ -1007,6 +1007,8 @@ TEST_F(LatticeItemPages, JIntegralEvaluatesWhenThePageBuildsIt) {
     EXPECT_FALSE(read->needsRegeneration());
     ASSERT_TRUE(other->createMovieImage(dir.path(), QSize(64, 48)));
     EXPECT_TRUE(read->records().empty());
+    // The frame lands in the folder named, though its name has no closing separator.
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.png")}, QDir::Files).size(), 1);
 }
 
 // Selected in the control panel, the J-integral shows "Refresh", its radius and cut-offs, then
