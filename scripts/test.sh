@@ -14,6 +14,8 @@ if [ ! -f "$FRAXO_BUILD_DIR/CTestTestfile.cmake" ]; then
   exit 2
 fi
 
+fraxo_check_space "${TMPDIR:-/tmp}" 2000 "the test run (its run folders and the package)"
+
 cores=$(nproc)
 passed=0
 failed=0
