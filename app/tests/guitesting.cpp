@@ -30,6 +30,7 @@
 #include <mpi.h>
 
 #include <memory>
+#include <optional>
 
 namespace fraxotest {
 
@@ -240,10 +241,14 @@ int runWithApplication(int argc, char** argv, const std::function<int()>& body,
     QStandardPaths::setTestModeEnabled(true);
     // Each test program keeps its settings in a folder of its own: programs that run at the
     // same time would otherwise read and write one shared store under each other's feet.
-    QTemporaryDir settingsHome;
-    // A session of runSession keeps the store of the run that started it, as it was left.
-    const QString sessionStore = qEnvironmentVariable(kSessionStore);
-    const QString store = sessionStore.isEmpty() ? settingsHome.path() : sessionStore;
+    // A session of runSession keeps the store of the run that started it, as it was left; so
+    // does the child a death test starts, which ends without cleaning up a folder of its own.
+    const bool deathTestChild = !GTEST_FLAG_GET(internal_run_death_test).empty();
+    const QString sessionStore = qEnvironmentVariable(deathTestChild ? kParentStore : kSessionStore);
+    std::optional<QTemporaryDir> settingsHome;
+    if (sessionStore.isEmpty()) settingsHome.emplace();
+    const QString store = sessionStore.isEmpty() ? settingsHome->path() : sessionStore;
+    qputenv(kParentStore, QFile::encodeName(store));
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, store);
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, store);
     QLocale::setDefault(QLocale::c());

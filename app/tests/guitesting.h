@@ -194,6 +194,8 @@ int runWithApplication(int argc, char** argv, const std::function<int()>& body,
 int runSession(const QString& store, const QString& filter, const QStringList& prefix, QString& output);
 // The environment variable that hands a session its settings store folder.
 inline constexpr char kSessionStore[] = "FRAXO_TEST_SESSION_STORE";
+// The settings store of the test program that is running, for the children its death tests start.
+inline constexpr char kParentStore[] = "FRAXO_TEST_PARENT_STORE";
 // The test program's main: the tests inside runWithApplication.
 int runGuiTests(int argc, char** argv);
 
