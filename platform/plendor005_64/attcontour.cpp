@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <cmath>
+#include <utility>
 
 namespace didodave {
 
@@ -65,15 +66,14 @@ void AttContour::include(double value) {
     if (value > dataMax_) dataMax_ = value;
 }
 
-double AttContour::low() const {
-    if (!automatic()) return minimum_->toDouble();
-    return hasData() ? dataMin_ : 0.0;
+std::pair<double, double> AttContour::range() const {
+    if (!automatic()) return {minimum_->toDouble(), maximum_->toDouble()};
+    return hasData() ? std::pair(dataMin_, dataMax_) : std::pair(0.0, 1.0);
 }
 
-double AttContour::high() const {
-    if (!automatic()) return maximum_->toDouble();
-    return hasData() ? dataMax_ : 1.0;
-}
+double AttContour::low() const { return range().first; }
+
+double AttContour::high() const { return range().second; }
 
 const ColorRamp& AttContour::ramp() const {
     // Looked up on every use: the registry may be gone (the window that owned it destroyed)
@@ -83,12 +83,9 @@ const ColorRamp& AttContour::ramp() const {
     return chosen != nullptr ? *chosen : fallbackRamp();
 }
 
-QColor AttContour::color(double value) const {
-    if (std::isnan(value)) return QColor(128, 128, 128);
-    const double lo = low(), hi = high();
-    if (hi == lo) return ramp().color(0.5);
-    // The ramp clamps, so values beyond either end take that end's colour.
-    return ramp().color((value - lo) / (hi - lo));
+ContourScale AttContour::scale() const {
+    const auto [lo, hi] = range();
+    return ContourScale(lo, hi, ramp());
 }
 
 bool AttContour::automatic() const { return automatic_->toBool(); }

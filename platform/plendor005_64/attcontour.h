@@ -20,7 +20,9 @@
 #include <QList>
 #include <QString>
 
+#include <cmath>
 #include <limits>
+#include <utility>
 
 class QPainter;
 
@@ -29,6 +31,29 @@ namespace didodave {
 class Attribute;
 class Entity;
 class LegendBase;
+
+// The colours of one pass over an item's values: the range and the ramp of the contour, looked
+// up once (AttContour::scale) instead of for every value.  Valid while the contour's settings
+// and its data range stay as they were and the ramp's registry lives: within one build.
+class ContourScale {
+public:
+    ContourScale(double low, double high, const ColorRamp& ramp) : low_(low), high_(high), ramp_(&ramp) {}
+
+    // As AttContour::color, and the same colour packed as QColor::rgba gives it.
+    QColor color(double value) const {
+        return std::isnan(value) ? QColor(128, 128, 128) : ramp_->color(fraction(value));
+    }
+    QRgb rgba(double value) const { return std::isnan(value) ? qRgb(128, 128, 128) : ramp_->rgba(fraction(value)); }
+
+private:
+    // The place of a value on the ramp; a range of zero width gives the middle.  The ramp
+    // clamps, so values beyond either end take that end's colour.
+    double fraction(double value) const { return high_ == low_ ? 0.5 : (value - low_) / (high_ - low_); }
+
+    double low_;
+    double high_;
+    const ColorRamp* ramp_;
+};
 
 class AttContour {
 public:
@@ -47,8 +72,10 @@ public:
     double low() const;
     double high() const;
     // The colour of a value (a range of zero width gives the middle colour; NaN gives grey).
-    QColor color(double value) const;
+    QColor color(double value) const { return scale().color(value); }
     const ColorRamp& ramp() const;
+    // The range and ramp of color, for a pass that colours many values.
+    ContourScale scale() const;
 
     bool automatic() const;
     // Sets a fixed range (switches automatic off) or returns to the automatic range.
@@ -72,6 +99,9 @@ public:
     QList<Attribute*> settings() const { return {ramp_, automatic_, minimum_, maximum_, steps_}; }
 
 private:
+    // low and high together, the automatic switch read once.
+    std::pair<double, double> range() const;
+
     Attribute* ramp_;
     Attribute* automatic_;
     Attribute* minimum_;

@@ -18,6 +18,9 @@ public:
     virtual QString name() const = 0;
     // The colour at fraction f; f below 0 or above 1 is clamped, NaN gives the colour at 0.
     virtual QColor color(double f) const = 0;
+    // The same colour packed as QColor::rgba gives it.  Items that colour every element of a
+    // large model ask for this form; a ramp that can work it out without a QColor overrides it.
+    virtual QRgb rgba(double f) const { return color(f).rgba(); }
 };
 
 // Blue (0) through cyan, green and yellow to red (1).
@@ -25,6 +28,7 @@ class ColorRampRainbow : public ColorRamp {
 public:
     QString name() const override;
     QColor color(double f) const override;
+    QRgb rgba(double f) const override;
 };
 
 // Black (0) to white (1).
@@ -32,6 +36,7 @@ class ColorRampGray : public ColorRamp {
 public:
     QString name() const override;
     QColor color(double f) const override;
+    QRgb rgba(double f) const override;
 };
 
 // The program's colour ramps, in registration order.  Constructing one makes it the

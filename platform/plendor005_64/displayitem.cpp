@@ -1,12 +1,13 @@
 #include "displayitem.h"
 
+#include <algorithm>
+
 namespace didodave {
 
-void DisplayItem::append(Batch& batch, const kavoro::DVect& p, const QColor& color) {
+void DisplayItem::append(Batch& batch, const kavoro::DVect& p, QRgb rgb) {
     batch.xyz.push_back(float(p.x()));
     batch.xyz.push_back(float(p.y()));
     batch.xyz.push_back(float(p.z()));
-    const QRgb rgb = color.rgba();
     batch.rgba.push_back((unsigned char)qRed(rgb));
     batch.rgba.push_back((unsigned char)qGreen(rgb));
     batch.rgba.push_back((unsigned char)qBlue(rgb));
@@ -14,27 +15,54 @@ void DisplayItem::append(Batch& batch, const kavoro::DVect& p, const QColor& col
     extent_.expandToInclude(p);
 }
 
+// The colour is packed once per primitive, not per vertex.
 void DisplayItem::addLine(const kavoro::DVect& a, const kavoro::DVect& b, const QColor& color) {
-    append(lines_, a, color);
-    append(lines_, b, color);
+    const QRgb rgb = color.rgba();
+    append(lines_, a, rgb);
+    append(lines_, b, rgb);
 }
 
 void DisplayItem::addTriangle(const kavoro::DVect& a, const kavoro::DVect& b, const kavoro::DVect& c,
                               const QColor& color) {
-    append(triangles_, a, color);
-    append(triangles_, b, color);
-    append(triangles_, c, color);
+    const QRgb rgb = color.rgba();
+    append(triangles_, a, rgb);
+    append(triangles_, b, rgb);
+    append(triangles_, c, rgb);
 }
 
 void DisplayItem::addQuad(const kavoro::DVect& a, const kavoro::DVect& b, const kavoro::DVect& c,
                           const kavoro::DVect& d, const QColor& color) {
-    append(quads_, a, color);
-    append(quads_, b, color);
-    append(quads_, c, color);
-    append(quads_, d, color);
+    const QRgb rgb = color.rgba();
+    append(quads_, a, rgb);
+    append(quads_, b, rgb);
+    append(quads_, c, rgb);
+    append(quads_, d, rgb);
 }
 
-void DisplayItem::addPoint(const kavoro::DVect& p, const QColor& color) { append(points_, p, color); }
+void DisplayItem::addPoint(const kavoro::DVect& p, const QColor& color) { append(points_, p, color.rgba()); }
+
+void DisplayItem::addPickedPoints(const std::vector<kavoro::DVect>& positions, const std::vector<QRgb>& colors) {
+    const std::size_t n = std::min(positions.size(), colors.size());
+    // The arrays grow once for the whole pass and are written in place.
+    const std::size_t v = points_.xyz.size(), c = points_.rgba.size();
+    points_.xyz.resize(v + 3 * n);
+    points_.rgba.resize(c + 4 * n);
+    float* xyz = points_.xyz.data() + v;
+    unsigned char* rgba = points_.rgba.data() + c;
+    for (std::size_t i = 0; i < n; ++i, xyz += 3, rgba += 4) {
+        const kavoro::DVect& p = positions[i];
+        const QRgb rgb = colors[i];
+        xyz[0] = float(p.x());
+        xyz[1] = float(p.y());
+        xyz[2] = float(p.z());
+        rgba[0] = (unsigned char)qRed(rgb);
+        rgba[1] = (unsigned char)qGreen(rgb);
+        rgba[2] = (unsigned char)qBlue(rgb);
+        rgba[3] = (unsigned char)qAlpha(rgb);
+        extent_.expandToInclude(p);
+    }
+    pickPoints_.insert(pickPoints_.end(), positions.begin(), positions.begin() + std::ptrdiff_t(n));
+}
 
 int DisplayItem::addPickPoint(const kavoro::DVect& p) {
     pickPoints_.push_back(p);

@@ -30,6 +30,10 @@ public:
                  const QColor& color);
     // A point drawn pointSize() pixels wide.
     void addPoint(const kavoro::DVect& p, const QColor& color);
+    // Points with a pick point each, as addPoint and addPickPoint for every one in turn, in one
+    // pass: colors holds one packed colour (QColor::rgba) per position (the longer of the two
+    // is read only as far as the shorter goes).
+    void addPickedPoints(const std::vector<kavoro::DVect>& positions, const std::vector<QRgb>& colors);
     void setPointSize(double pixels) { pointSize_ = pixels; }
     double pointSize() const { return pointSize_; }
 
@@ -65,7 +69,7 @@ public:
     static constexpr double kPickPointSize = 7.0;
 
 private:
-    void append(Batch& batch, const kavoro::DVect& p, const QColor& color);
+    void append(Batch& batch, const kavoro::DVect& p, QRgb rgb);
 
     Batch lines_;
     Batch triangles_;

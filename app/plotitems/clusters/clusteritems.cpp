@@ -33,8 +33,9 @@ void drawValueMarks(didodave::DisplayItem& display, didodave::AttContour& contou
         sizeSum += m.size;
     }
     const double common = marks.empty() ? 0.0 : sizeSum / double(marks.size());
+    const didodave::ContourScale palette = contour.scale();
     for (const ValueMark& m : marks) {
-        const QColor color = contour.color(m.value);
+        const QColor color = palette.color(m.value);
         const double size = sameSize ? common : m.size;
         if (size > 0.0 && std::isfinite(size)) didodave::addMarker(display, m.position, size, color);
         else display.addPoint(m.position, color);

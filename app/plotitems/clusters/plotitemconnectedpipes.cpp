@@ -67,8 +67,9 @@ void PlotItemConnectedPipes::build(didodave::DisplayItem& display) {
     }
     contour_.resetData();
     for (const Record& r : records_) contour_.include(r.value);
+    const didodave::ContourScale palette = contour_.scale();
     for (std::size_t k = 0; k < lines.size(); ++k) {
-        display.addLine(lines[k].first, lines[k].second, contour_.color(records_[k].value));
+        display.addLine(lines[k].first, lines[k].second, palette.color(records_[k].value));
         display.addPickPoint((lines[k].first + lines[k].second) * 0.5);
     }
 }

@@ -74,8 +74,9 @@ void PlotItemJointProps::build(didodave::DisplayItem& display) {
     }
     contour_.resetData();
     for (const Record& r : records_) contour_.include(r.value);
+    const didodave::ContourScale palette = contour_.scale();
     for (std::size_t k = 0; k < points.size(); ++k) {
-        display.addPoint(points[k], contour_.color(records_[k].value));
+        display.addPoint(points[k], palette.color(records_[k].value));
         display.addPickPoint(points[k]);
     }
 }

@@ -117,9 +117,10 @@ void PlotItemsClusterPipes::build(didodave::DisplayItem& display) {
     if (byValue)
         for (const Record& r : records_) contour_.include(r.value);
     const QColor uniform = colors_.count() > 0 ? colors_.getColor(0) : QColor(Qt::darkBlue);
+    const didodave::ContourScale palette = contour_.scale();
     for (std::size_t k = 0; k < cones.size(); ++k) {
         const Cone& c = cones[k];
-        const QColor color = byValue ? contour_.color(records_[k].value) : uniform;
+        const QColor color = byValue ? palette.color(records_[k].value) : uniform;
         if (scale > 0.0) addCone(display, c.a, c.b, std::abs(c.ra) * scale, std::abs(c.rb) * scale, color);
         else display.addLine(c.a, c.b, color);
         display.addPickPoint((c.a + c.b) * 0.5);

@@ -365,9 +365,10 @@ void PlotItemsMicroCracks::build(didodave::DisplayItem& display) {
     }
 
     display.reserve(0, int(cracks.size()) * 6, 0);
+    const didodave::ContourScale palette = contour_.scale();
     for (std::size_t k = 0; k < cracks.size(); ++k) {
         const Crack& c = cracks[k];
-        const QColor color = usesGap ? contour_.color(records_[k].gap) : colors_.getColor(c.label);
+        const QColor color = usesGap ? palette.color(records_[k].gap) : colors_.getColor(c.label);
         didodave::addDisk(display, c.centre, c.normal, c.radius, color, 6);
         display.addPickPoint(c.centre);
     }

@@ -52,10 +52,11 @@ void ContourPointsItem::drawPoints(didodave::DisplayItem& display) {
     didodave::AttContour& contour = *contour_;
     contour.resetData();
     for (double v : values_) contour.include(v);
-    for (std::size_t i = 0; i < positions_.size(); ++i) {
-        display.addPoint(positions_[i], contour.color(values_[i]));
-        display.addPickPoint(positions_[i]);
-    }
+    // The range and ramp are looked up once for the pass; the colours and points go in whole.
+    const didodave::ContourScale scale = contour.scale();
+    colors_.resize(values_.size());
+    for (std::size_t i = 0; i < values_.size(); ++i) colors_[i] = scale.rgba(values_[i]);
+    display.addPickedPoints(positions_, colors_);
 }
 
 void ContourPointsItem::renderContourLegend(QPainter& painter, didodave::LegendBase& legend,

@@ -96,6 +96,7 @@ private:
     std::vector<kavoro::DVect> positions_;
     std::vector<double> values_;
     std::vector<qint64> ids_;
+    std::vector<QRgb> colors_;  // the colours of the last drawPoints, kept for its storage
     uint pickType_ = 0;
 };
 

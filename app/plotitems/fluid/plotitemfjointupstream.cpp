@@ -88,9 +88,10 @@ void PlotItemFJointUpstream::build(didodave::DisplayItem& display) {
     contour.resetData();
     for (const Record& r : records_) contour.include(r.vector.mag());
     const double scale = arrowScale(longest, extentDiagonal(box));
+    const didodave::ContourScale palette = contour.scale();
     for (const Record& r : records_) {
         // A line without head from the node towards its upstream node.
-        display.addLine(r.start, r.start + r.vector * scale, contour.color(r.vector.mag()));
+        display.addLine(r.start, r.start + r.vector * scale, palette.color(r.vector.mag()));
         display.addPickPoint(r.start);
     }
 }

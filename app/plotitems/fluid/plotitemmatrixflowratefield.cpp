@@ -47,11 +47,12 @@ void PlotItemMatrixFlowRateField::build(didodave::DisplayItem& display) {
     contour.resetData();
     for (const Record& r : records_) contour.include(r.vector.mag());
     const double scale = plotitems::arrowScale(longest, plotitems::extentDiagonal(box));
+    const didodave::ContourScale palette = contour.scale();
     for (const Record& r : records_) {
         // A line without head along the vector, centred on the zone; a zone without flow
         // shows as a dot, so the field stays visible where the matrix does not flow.
         const plotitems::DVect half = r.vector * (0.5 * scale);
-        const QColor color = contour.color(r.vector.mag());
+        const QColor color = palette.color(r.vector.mag());
         if (half.mag2() > 0.0)
             display.addLine(r.centre - half, r.centre + half, color);
         else

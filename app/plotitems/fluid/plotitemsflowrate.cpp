@@ -103,11 +103,12 @@ void PlotItemsFlowRate::build(didodave::DisplayItem& display) {
     contour.resetData();
     for (const Record& r : records_) contour.include(r.length());
     const double scale = plotitems::arrowScale(longest, plotitems::extentDiagonal(box));
+    const didodave::ContourScale palette = contour.scale();
     for (const Record& r : records_) {
         const plotitems::DVect v(r.v[0], r.v[1], r.v[2]);
         // Centred on the pipe's middle, pointing along the flow.
         const plotitems::DVect half = v * (0.5 * scale);
-        didodave::addArrow(display, r.anchor - half, r.anchor + half, contour.color(r.length()));
+        didodave::addArrow(display, r.anchor - half, r.anchor + half, palette.color(r.length()));
         display.addPickPoint(r.anchor);
     }
 }

@@ -65,8 +65,9 @@ void PlotItemsFluidInjectionRate::build(didodave::DisplayItem& display) {
     didodave::AttContour& contour = contourRef();
     contour.resetData();
     for (int i = 0; i < recordCount(); ++i) contour.include(recordValue(i));
+    const didodave::ContourScale palette = contour.scale();
     for (int i = 0; i < recordCount(); ++i) {
-        didodave::addMarker(display, recordPosition(i), sizes_[std::size_t(i)], contour.color(recordValue(i)));
+        didodave::addMarker(display, recordPosition(i), sizes_[std::size_t(i)], palette.color(recordValue(i)));
         display.addPickPoint(recordPosition(i));
     }
 }

@@ -165,8 +165,9 @@ void PlotItemsPipes::build(didodave::DisplayItem& display) {
     radiusScale_ = largestRadius > 0.0 && diagonal > 0.0 ? plotitems::kRadiusTarget * diagonal / largestRadius : 1.0;
     const QColor uniform = labels_.getColor(0);
     display.reserve(0, 0, int(records_.size()) * plotitems::kSegments);
+    const didodave::ContourScale palette = contour.scale();
     for (const Record& r : records_) {
-        const QColor color = byMagnitude ? contour.color(r.value) : uniform;
+        const QColor color = byMagnitude ? palette.color(r.value) : uniform;
         plotitems::addTaperedCylinder(display, r.end1, r.end2, std::fabs(r.radius1) * radiusScale_,
                            std::fabs(r.radius2) * radiusScale_, color);
         display.addPickPoint((r.end1 + r.end2) * 0.5);

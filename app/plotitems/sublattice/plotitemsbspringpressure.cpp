@@ -74,8 +74,9 @@ void PlotItemSbSpringPressure::build(didodave::DisplayItem& display) {
             contour_.include(pressure);
         }
     }
+    const didodave::ContourScale palette = contour_.scale();
     for (std::size_t i = 0; i < points.size(); ++i) {
-        display.addPoint(points[i], contour_.color(records_[i].pressure));
+        display.addPoint(points[i], palette.color(records_[i].pressure));
         display.addPickPoint(points[i]);
     }
 }

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -55,6 +56,40 @@ TEST(ColorRamps, EndsMiddleAndClamping) {
         EXPECT_EQ(c.ramp->color(c.f), c.expected) << c.ramp->name().toStdString() << " at " << c.f;
 }
 
+// The packed colours the items draw with are the ramps' colours, rounded as std::lround rounds:
+// a sweep that lands on every stop and on exact halves (the eighths give x.5 components), and
+// fractions beside the halves.
+TEST(ColorRamps, PackedColoursAreTheColoursRoundedToTheNearestStep) {
+    const ColorRampRainbow rainbow;
+    const ColorRampGray gray;
+    // The rainbow's stops a quarter apart, linear between neighbours.
+    const int stops[5][3] = {{0, 0, 255}, {0, 255, 255}, {0, 255, 0}, {255, 255, 0}, {255, 0, 0}};
+    const auto rainbowAt = [&stops](double f) {
+        const double x = std::clamp(f, 0.0, 1.0) * 4.0;
+        const int i = std::min(3, int(x));
+        const double t = x - i;
+        int c[3];
+        for (int k = 0; k < 3; ++k) c[k] = int(std::lround(stops[i][k] + (stops[i + 1][k] - stops[i][k]) * t));
+        return qRgb(c[0], c[1], c[2]);
+    };
+    const auto grayAt = [](double f) {
+        const int v = int(std::lround(std::clamp(f, 0.0, 1.0) * 255.0));
+        return qRgb(v, v, v);
+    };
+    std::vector<double> fractions;
+    for (int k = 0; k <= 4096; ++k) fractions.push_back(k / 4096.0);
+    for (double half : {0.125, 0.375, 0.5, 0.625, 0.875}) {
+        fractions.push_back(std::nextafter(half, 0.0));
+        fractions.push_back(std::nextafter(half, 1.0));
+    }
+    for (double f : fractions) {
+        EXPECT_EQ(rainbow.rgba(f), rainbowAt(f)) << "rainbow at " << f;
+        EXPECT_EQ(rainbow.color(f), QColor::fromRgba(rainbowAt(f))) << "rainbow at " << f;
+        EXPECT_EQ(gray.rgba(f), grayAt(f)) << "gray at " << f;
+        EXPECT_EQ(gray.color(f), QColor::fromRgba(grayAt(f))) << "gray at " << f;
+    }
+}
+
 // A ramp of a given name that records its deletion.
 class NamedRamp : public ColorRamp {
 public:
@@ -67,6 +102,25 @@ private:
     QString name_;
     bool& deleted_;
 };
+
+// A ramp with only its QColor form packs what that gives, alpha included.
+TEST(ColorRamps, ARampWithoutAPackedFormPacksItsColour) {
+    class HalfOpaque : public ColorRamp {
+    public:
+        QString name() const override { return QStringLiteral("Half opaque"); }
+        QColor color(double f) const override { return QColor::fromHsvF(0.5, 1.0, std::clamp(f, 0.0, 1.0), 0.5); }
+    };
+    const HalfOpaque ramp;
+    for (double f : {0.0, 0.3, 1.0}) EXPECT_EQ(ramp.rgba(f), ramp.color(f).rgba()) << f;
+    Entity owner;
+    ColorRampRegistry ramps;
+    ramps.add(new HalfOpaque);
+    AttContour contour(owner);
+    contour.include(0.0);
+    contour.include(2.0);
+    EXPECT_EQ(contour.scale().rgba(1.0), ramp.color(0.5).rgba());
+    EXPECT_EQ(qAlpha(contour.scale().rgba(1.0)), 128);
+}
 
 TEST(ColorRamps, TheRegistryOwnsItsRampsInOrderAndRefusesANameItHolds) {
     bool firstDeleted = false, secondDeleted = false, twinDeleted = false;
@@ -150,12 +204,16 @@ TEST_F(Contour, AutomaticRangeFollowsTheIncludedFiniteValues) {
     };
     const Case cases[] = {{2.0, QColor(0, 0, 255)},  {6.0, QColor(0, 255, 0)},     {10.0, QColor(255, 0, 0)},
                           {-5.0, QColor(0, 0, 255)}, {99.0, QColor(255, 0, 0)},    {kNaN, QColor(128, 128, 128)}};
-    for (const Case& c : cases) EXPECT_EQ(contour.color(c.value), c.expected) << c.value;
+    for (const Case& c : cases) {
+        EXPECT_EQ(contour.color(c.value), c.expected) << c.value;
+        EXPECT_EQ(contour.scale().rgba(c.value), c.expected.rgba()) << c.value;
+    }
     // A new build starts from nothing; one value is a range of zero width: the middle colour.
     contour.resetData();
     EXPECT_FALSE(contour.hasData());
     contour.include(3.0);
     EXPECT_EQ(contour.color(3.0), QColor(0, 255, 0));
+    EXPECT_EQ(contour.scale().rgba(3.0), qRgb(0, 255, 0));
 }
 
 TEST_F(Contour, FixedRangeAndRampChoiceAnnounceAChange) {
@@ -171,9 +229,11 @@ TEST_F(Contour, FixedRangeAndRampChoiceAnnounceAChange) {
     EXPECT_EQ(contour.high(), 10.0);
     EXPECT_EQ(contour.color(5.0), QColor(0, 255, 0));
     EXPECT_EQ(contour.color(-100.0), QColor(0, 0, 255));
+    EXPECT_EQ(contour.scale().rgba(5.0), qRgb(0, 255, 0));
     owner.attribute(QStringLiteral("Ramp"))->setValue(1);
     EXPECT_EQ(contour.ramp().name(), QStringLiteral("Gray"));
     EXPECT_EQ(contour.color(10.0), QColor(255, 255, 255));
+    EXPECT_EQ(contour.scale().rgba(10.0), qRgb(255, 255, 255));
     contour.setAutomatic(true);
     EXPECT_EQ(contour.low(), -100.0);
     EXPECT_EQ(contour.color(0.0), QColor(128, 128, 128));
@@ -491,6 +551,33 @@ TEST(DisplayPoints, AreCountedDrawnLastAtTheirSizeAndClearedWithThePickPoints) {
     EXPECT_EQ(d.primitiveCount(), 0);
     EXPECT_TRUE(d.pickPoints().empty());
     EXPECT_EQ(d.points().vertexCount(), 0);
+}
+
+// Points added in one pass are what adding each point and its pick point in turn gives, after
+// what the item held before.
+TEST(DisplayPoints, PointsAddedInOnePassAreThePointsAddedOneByOne) {
+    const std::vector<DVect> positions = {DVect(1, 2, 3), DVect(-4, 0.5, 9), DVect(0.25, -7, -1)};
+    const std::vector<QRgb> colors = {qRgb(255, 0, 0), qRgba(1, 2, 3, 4), qRgb(0, 128, 255)};
+    DisplayItem oneByOne, onePass;
+    for (DisplayItem* d : {&oneByOne, &onePass}) {
+        d->addLine(DVect(0, 0, 0), DVect(1, 1, 1), Qt::black);
+        d->addPoint(DVect(5, 5, 5), Qt::green);
+        d->addPickPoint(DVect(5, 5, 5));
+    }
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+        oneByOne.addPoint(positions[i], QColor::fromRgba(colors[i]));
+        oneByOne.addPickPoint(positions[i]);
+    }
+    onePass.addPickedPoints(positions, colors);
+    EXPECT_EQ(onePass.points().xyz, oneByOne.points().xyz);
+    EXPECT_EQ(onePass.points().rgba, oneByOne.points().rgba);
+    EXPECT_EQ(onePass.lines().xyz, oneByOne.lines().xyz);
+    EXPECT_EQ(onePass.pickPoints(), oneByOne.pickPoints());
+    EXPECT_EQ(onePass.primitiveCount(), 5);
+    EXPECT_EQ(onePass.extent().lower(), DVect(-4, -7, -1));
+    EXPECT_EQ(onePass.extent().upper(), DVect(5, 5, 9));
+    const std::vector<unsigned char> second = {1, 2, 3, 4};
+    EXPECT_TRUE(std::equal(second.begin(), second.end(), onePass.points().rgba.begin() + 8));
 }
 
 TEST(DisplayPoints, APointOutsideTheClipRegionIsDropped) {
