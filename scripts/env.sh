@@ -27,3 +27,14 @@ mkdir -p "$CCACHE_DIR" 2>/dev/null || true
 # The MPI launcher refuses to run as root unless told that it is wanted (CI runs as root).
 export OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1
 export OMPI_MCA_rmaps_base_oversubscribe=1
+
+# Warns, before a build or a test run, when the disk holding dir has less than mb megabytes
+# free: a full disk otherwise shows as compiler, MPI or test failures far from their cause.
+fraxo_check_space() {
+  local dir=$1 mb=$2 what=$3 free
+  mkdir -p "$dir" 2>/dev/null || true
+  free=$(df -Pm "$dir" 2>/dev/null | awk 'NR == 2 { print $4 }')
+  if [ -n "$free" ] && [ "$free" -lt "$mb" ]; then
+    echo "Warning: only $free MB are free on the disk of $dir; $what needs about $mb MB, and may fail with 'No space left on device'." >&2
+  fi
+}
