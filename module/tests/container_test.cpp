@@ -15,6 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -488,6 +493,46 @@ TEST(Container, InstancesIdentifyThemselvesAndMakeBlankElements) {
 
     EXPECT_EQ(kavoro3d::ThingVector(DVect(1, 2, 3)).getLocation(), DVect(1, 2, 3));
     EXPECT_NE(kavoro3d::ThingVector().convertToType(kavoro3d::ThingVector::type_), nullptr);
+}
+
+// Uses up the address space the process may have, so that every later allocation fails.
+void exhaustMemory() {
+    volatile char stack[256 * 1024]; // grow the stack now: it may not grow once the limit is set
+    for (std::size_t i = 0; i < sizeof(stack); i += 4096) stack[i] = 0;
+    long pages = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+        std::fclose(statm);
+    }
+    const rlim_t size = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
+    rlimit limit{size, size};
+    if (pages == 0 || setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(3);
+    // Small blocks first, then every size the allocator keeps freed blocks of apart.
+    for (std::size_t size = 16; size <= 4096; size += 8)
+        while (std::malloc(size) != nullptr) {
+        }
+}
+
+// 0: null, 1: an exception, 2: an element.
+template <typename L>
+[[noreturn]] void createWithoutMemory() {
+    static L list; // made before the memory runs out
+    exhaustMemory();
+    int outcome = 2;
+    try {
+        if (list.createFromType(0) == nullptr) outcome = 0;
+    } catch (...) {
+        outcome = 1;
+    }
+    std::_Exit(outcome);
+}
+
+TEST(ContainerDeathTest, NoMemoryForABlankElementGivesNull) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's allocator does not run out under an address-space limit";
+#endif
+    EXPECT_EXIT(createWithoutMemory<kavoro3d::GroupList>(), testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(createWithoutMemory<kavoro3d::RangeList>(), testing::ExitedWithCode(0), "");
 }
 
 // --- the container record ------------------------------------------------------------------

@@ -34,7 +34,6 @@ public:
     QString getName() const override { return QStringLiteral("RangeList"); }
     // The record "RangeList" around the container's own.
     void archive(kavoro::IArchive& archive) override;
-    Range* createFromType(const unsigned&) const override { return new Range(nullptr); }
 
     const Range* getFirst() const override;
     Range* findRangeWithName(const QString& name) override;
