@@ -527,6 +527,8 @@ TEST_F(WriterFixture, JointSetsGoToTheirPagesAndSingleJointsKeepTheirOrder) {
         JointSetStat single;
         single.label = QStringLiteral("J%1").arg(k);
         single.aperture = Distribution(0.001 * k, 0.5, "Gauss");
+        single.dipAngle = Distribution(10.0 * k, 5.0, "Uniform");
+        single.jointShape = 2;
         withSingles->singleJoints.push_back(single);
     }
     auto* dfn = new JointSetDFN;
@@ -557,8 +559,68 @@ TEST_F(WriterFixture, JointSetsGoToTheirPagesAndSingleJointsKeepTheirOrder) {
     EXPECT_EQ(tail, QStringList({"single joint", "single joint 1", "single joint 2", "single joint 3"}));
     EXPECT_EQ(at(doc, {"Joint Set 3", "single joint"}).attribute(QStringLiteral("prototype")), QStringLiteral("yes"));
     EXPECT_EQ(textAt(doc, {"Joint Set 3", "single joint 3", "label"}), QStringLiteral("J3"));
+    // A single joint carries its own dip angle and keeps the template's joint shape.
+    EXPECT_EQ(textAt(doc, {"Joint Set 3", "single joint 2", "dip angle"}), QStringLiteral("2.000000000e+01"));
+    EXPECT_EQ(textAt(doc, {"Joint Set 3", "single joint 2", "joint shape"}), QStringLiteral("circular"));
     // The set's aperture in force is its first single joint's.
     EXPECT_EQ(textAt(doc, {"Joint Set 3", "aperture"}), QStringLiteral("1.000000000e-03"));
+}
+
+TEST_F(WriterFixture, FracmanSetsListTheirPropertyNamesAndFractures) {
+    ModelData model;
+    auto* first = new JointSetFracman;
+    first->usesGlobalCoordinate = false;
+    first->aperture = Distribution(2e-4, 0.5, "Uniform");
+    first->jointPropertyNames = {QStringLiteral("Perm"), QStringLiteral("Aperture")};
+    first->addFracture({kavoro::DVect(1.0, 2.0, 3.0), kavoro::DVect(-4.0, 5.0, 6.5)}, 1e-4, 3e9, 2e9);
+    first->addFracture({}, 5e-5, 1e9, 7e8);
+    first->translationY = 12.5;
+    // Sets of other kinds in between do not count in the fracman numbering.
+    model.jointSets = {new JointSetDFN, first, new JointSetStat, new JointSetFracman};
+
+    QDomDocument doc;
+    ASSERT_TRUE(write(model, doc));
+    const QDomElement properties = at(doc, {"fracman joint sets"}).firstChildElement(QStringLiteral("properties"));
+    EXPECT_EQ(childNames(properties), QStringList({"fracman joint set", "fracman joint set 1", "fracman joint set 2"}));
+
+    struct ShapeCase {
+        QStringList path;
+        QStringList children;
+    };
+    const ShapeCase shapes[] = {
+        {{"fracman joint set 1", "joint property names"}, {"propertyname", "propertyname"}},
+        {{"fracman joint set 1", "fractures"}, {"fracture 1", "fracture 2"}},
+        {{"fracman joint set 1", "fracture 1"}, {"vertexes 1", "properties"}},
+        {{"fracman joint set 1", "vertexes 1"}, {"vertex", "vertex"}},
+        {{"fracman joint set 1", "vertexes 2"}, {}},
+        {{"fracman joint set 1", "fracture 2", "properties"}, {"aperture", "normal stiffiness", "shear stiffiness"}},
+        {{"fracman joint set 2", "joint property names"}, {}},
+        {{"fracman joint set 2", "fractures"}, {}},
+    };
+    for (const ShapeCase& c : shapes)
+        EXPECT_EQ(childNames(at(doc, c.path)), c.children) << c.path.join(QLatin1Char('/')).toStdString();
+
+    const QDomElement names = at(doc, {"fracman joint set 1", "joint property names"});
+    EXPECT_EQ(names.attribute(QStringLiteral("prototype")), QStringLiteral("yes"));
+    EXPECT_EQ(names.firstChildElement().text(), QStringLiteral("Perm"));
+    EXPECT_EQ(names.lastChildElement().text(), QStringLiteral("Aperture"));
+    EXPECT_EQ(names.lastChildElement().attribute(QStringLiteral("type")), QStringLiteral("string"));
+
+    struct TextCase {
+        QStringList path;
+        QString expected;
+    };
+    const TextCase texts[] = {
+        {{"fracman joint set 1", "uses global coordinate"}, "yes"},   // the template's, whatever the set holds
+        {{"fracman joint set 1", "aperture"}, "2.000000000e-04"},     // the value only: the item has no children
+        {{"fracman joint set 1", "translation y"}, "1.250000000e+01"},
+        {{"fracman joint set 1", "vertexes 1", "vertex"}, "1.000000000e+00,2.000000000e+00,3.000000000e+00"},
+        {{"fracman joint set 1", "fracture 1", "aperture"}, "1.000000000e-04"},
+        {{"fracman joint set 1", "fracture 1", "normal stiffiness"}, "3.000000000e+09"},
+        {{"fracman joint set 1", "fracture 2", "shear stiffiness"}, "7.000000000e+08"},
+    };
+    for (const TextCase& c : texts)
+        EXPECT_EQ(textAt(doc, c.path), c.expected) << c.path.join(QLatin1Char('/')).toStdString();
 }
 
 TEST_F(WriterFixture, ListPagesCopyTheirPrototypesOncePerRecord) {

@@ -658,6 +658,26 @@ TEST_F(MPIDomainClassify, SegmentsLeavingTheGlobalBoxCannotBeResolved) {
     }
 }
 
+TEST(MPIDomainSegments, ASpringAcrossMoreThanThreeNeighboursCannotBeResolved) {
+    const DebugCapture quiet;
+    // Rank 0 of six unit slabs from x = -6, with a reach that takes in every other slab: a
+    // spring from this rank's slab into the last one meets five neighbours.
+    MPIDomainSimple slab(ProcessPlace{0, 6}, 6, 1, 1, 6.0, 1.0, 1.0);
+    slab.setReach(5.0);
+    const DVect inBox0(-5.5, 0.0, -0.5);
+    RankList ranks;
+    EXPECT_EQ(slab.classifySegment(inBox0, DVect(-2.6, 0.0, -0.5), &ranks, nullptr), 2) << "three neighbours met";
+    EXPECT_EQ(toVector(ranks), (std::vector<int>{1, 2, 3}));
+    for (const DVect& end : {DVect(-1.6, 0.0, -0.5), DVect(-0.6, 0.0, -0.5)}) {
+        try {
+            slab.classifySegment(inBox0, end, &ranks, nullptr);
+            ADD_FAILURE() << "no exception for the end at x = " << end.x();
+        } catch (const kavoro::Exception& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("ambiguous intersection case 1")) << "end at x = " << end.x();
+        }
+    }
+}
+
 // The facade numbers positions over the model box without a decomposition; inside the box both
 // must give every point the same id, or elements made before and after a restore would not
 // match.
