@@ -62,7 +62,7 @@ void ModelInterface::createMovieImage() {
     }
 }
 
-QString ModelInterface::capturePlotPage(didodave::PlotPage* page, QString directory) {
+QString ModelInterface::capturePlotPage(didodave::PlotPage* page, const QString& directory) {
     if (page == nullptr) return {};
     const QString file = page->movieFrameFileName(directory, QStringLiteral("png"));
     return page->writeImage(frameSize(QSize(2048, 1536)), file) ? file : QString();

@@ -26,7 +26,7 @@ public:
     // Writes page as a PNG into directory under the page's next free frame name (the frame
     // number does not advance); the file written, empty when none was (no page, or the
     // write failed and the page said why).
-    QString capturePlotPage(didodave::PlotPage* page, QString directory);
+    QString capturePlotPage(didodave::PlotPage* page, const QString& directory);
 
 signals:
     // Recording has stopped (also when it was not running).

@@ -244,10 +244,10 @@ int runWithApplication(int argc, char** argv, const std::function<int()>& body,
     // A session of runSession keeps the store of the run that started it, as it was left; so
     // does the child a death test starts, which ends without cleaning up a folder of its own.
     const bool deathTestChild = !GTEST_FLAG_GET(internal_run_death_test).empty();
-    const QString sessionStore = qEnvironmentVariable(deathTestChild ? kParentStore : kSessionStore);
+    QString store = qEnvironmentVariable(deathTestChild ? kParentStore : kSessionStore);
+    const bool storeGiven = !store.isEmpty();
     std::optional<QTemporaryDir> settingsHome;
-    if (sessionStore.isEmpty()) settingsHome.emplace();
-    const QString store = sessionStore.isEmpty() ? settingsHome->path() : sessionStore;
+    if (!storeGiven) store = settingsHome.emplace().path();
     qputenv(kParentStore, QFile::encodeName(store));
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, store);
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, store);
@@ -256,7 +256,7 @@ int runWithApplication(int argc, char** argv, const std::function<int()>& body,
     {
         ZvApplication app(argc, argv);
         app.setApplicationInfo(QStringLiteral("Fraxo"), 3, 0, ZvApplication::kBuildNumber);
-        if (sessionStore.isEmpty()) {
+        if (!storeGiven) {
             // A clean store of settings: start with nothing to open and two solver threads.
             QSettings settings;
             settings.clear();
