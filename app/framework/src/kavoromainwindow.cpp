@@ -98,6 +98,9 @@ QString projectName() {
     return app != nullptr ? app->programName() : QCoreApplication::applicationName();
 }
 
+// The project suffix carries the engine's prefix, as the engine's other file kinds do.
+QString projectSuffix() { return GuiInterface::fileExtension(QStringLiteral("prj")); }
+
 // Sets the process's current directory back to the one it had when made.
 class CurrentDirectoryGuard {
 public:
@@ -449,7 +452,7 @@ void KavoroMainWindow::onPlotItemRegistered(const PlotItem* prototype) {
 
 void KavoroMainWindow::registerWithDesktop() {
     KavoroApplication* app = KavoroApplication::instance();
-    const QStringList suffixes{GuiInterface::fileExtension(QStringLiteral("prj"))};
+    const QStringList suffixes{projectSuffix()};
     const QString name = app != nullptr ? app->programName() : QString();
     // Project files and page states are known by their first bytes, not by the suffix alone.
     if (!win32::registerWithDesktop(suffixes, QStringList(), name, desktopXmlTypes(),
@@ -1409,9 +1412,6 @@ bool KavoroMainWindow::querySaveChanges() {
 }
 
 namespace {
-// The project suffix carries the engine's prefix, as the engine's other file kinds do.
-QString projectSuffix() { return GuiInterface::fileExtension(QStringLiteral("prj")); }
-
 QString projectFilter() { return QStringLiteral("%1 Project Files (*.%2)").arg(projectName(), projectSuffix()); }
 
 // A name typed without an extension under "Any File" is still a project file.
