@@ -952,6 +952,30 @@ TEST_F(EngineWindowTest, TheConsolesFileKindsCarryTheEnginesPrefix) {
     dialogs->clear();
 }
 
+// The project files of a window that runs an engine carry its prefix: the project dialogs
+// list that kind, and a name typed without an extension under "Any File" is given it.
+TEST_F(EngineWindowTest, TheProjectFileKindCarriesTheEnginesPrefix) {
+    ASSERT_TRUE(waitFor([] { return !GuiInterface::isProcessing(); }, 10000));
+    ASSERT_NE(didodave::GuiSettings::global_, nullptr);
+    const didodave::EngineSwitches switches = didodave::GuiSettings::global_->switches();
+    const QString previous = QDir::currentPath();
+    QTemporaryDir dir;
+    theWindow->setWindowModified(false);
+    dialogs->clear();
+    dialogs->answerFile(dir.filePath(QStringLiteral("typed")));
+    EXPECT_TRUE(theWindow->onFileSaveAs()) << dialogs->transcript().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("typed.mvprj"))));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("typed.prj"))));
+    dialogs->answerFile(QString());  // the open dialog cancelled
+    theWindow->onFileOpen();
+    const QString filter =
+        QStringLiteral("%1 Project Files (*.mvprj)").arg(didodave::KavoroApplication::instance()->programName());
+    EXPECT_EQ(dialogs->fileFilters(), (QStringList{filter + QStringLiteral(";;Any File (*)"), filter}));
+    didodave::GuiSettings::global_->setSwitches(switches);
+    QDir::setCurrent(previous);
+    dialogs->clear();
+}
+
 // The plot files and the pages' command files carry the engine's prefix too, and the plot files
 // of a program without an engine stay in view: the window's Open Item and the plot module's
 // open dialog list both kinds, a page the plot command makes gets a "mvplt" file, the page's

@@ -98,6 +98,9 @@ QString projectName() {
     return app != nullptr ? app->programName() : QCoreApplication::applicationName();
 }
 
+// The project suffix carries the engine's prefix, as the engine's other file kinds do.
+QString projectSuffix() { return GuiInterface::fileExtension(QStringLiteral("prj")); }
+
 // Sets the process's current directory back to the one it had when made.
 class CurrentDirectoryGuard {
 public:
@@ -449,7 +452,7 @@ void KavoroMainWindow::onPlotItemRegistered(const PlotItem* prototype) {
 
 void KavoroMainWindow::registerWithDesktop() {
     KavoroApplication* app = KavoroApplication::instance();
-    const QStringList suffixes{GuiInterface::fileExtension(QStringLiteral("prj"))};
+    const QStringList suffixes{projectSuffix()};
     const QString name = app != nullptr ? app->programName() : QString();
     // Project files and page states are known by their first bytes, not by the suffix alone.
     if (!win32::registerWithDesktop(suffixes, QStringList(), name, desktopXmlTypes(),
@@ -1409,7 +1412,12 @@ bool KavoroMainWindow::querySaveChanges() {
 }
 
 namespace {
-QString projectFilter() { return QStringLiteral("%1 Project Files (*.prj)").arg(projectName()); }
+QString projectFilter() { return QStringLiteral("%1 Project Files (*.%2)").arg(projectName(), projectSuffix()); }
+
+// A name typed without an extension under "Any File" is still a project file.
+QString withProjectSuffix(const QString& name) {
+    return QFileInfo(name).suffix().isEmpty() ? name + QLatin1Char('.') + projectSuffix() : name;
+}
 
 // The log follows the project: "<name>.log" in the working folder, switched on, where name is
 // the project file's base name (or the program's name once no project is open).
@@ -1431,7 +1439,7 @@ void KavoroMainWindow::onFileNew() {
         this, QStringLiteral("Create a %1 project file.").arg(projectName()), QDir::currentPath(),
         projectFilter() + QStringLiteral(";;Any File (*)"));
     if (name.isEmpty()) return;
-    if (QFileInfo(name).suffix().isEmpty()) name += QStringLiteral(".prj");
+    name = withProjectSuffix(name);
     saveProject(name, true);
     redirectLog(QFileInfo(name).baseName());
 }
@@ -1459,7 +1467,7 @@ bool KavoroMainWindow::onFileSaveAs() {
         projectFile_.isEmpty() ? QDir::currentPath() : projectFile_,
         projectFilter() + QStringLiteral(";;Any File (*)"));
     if (name.isEmpty()) return false;
-    if (QFileInfo(name).suffix().isEmpty()) name += QStringLiteral(".prj");
+    name = withProjectSuffix(name);
     if (!saveProject(name, true)) return false;
     redirectLog(QFileInfo(name).baseName());
     return true;
