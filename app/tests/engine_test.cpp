@@ -976,6 +976,50 @@ TEST_F(EngineWindowTest, TheProjectFileKindCarriesTheEnginesPrefix) {
     dialogs->clear();
 }
 
+// A project named on the command line is known by the engine's project kind as by the plain
+// one, in any case, and the layout files carry the engine's prefix: Save Layout gives a name
+// typed without an extension that kind, and both layout dialogs list it beside the plain one.
+TEST_F(EngineWindowTest, ProjectArgumentsAndLayoutFilesTakeTheEnginesKinds) {
+    ASSERT_TRUE(waitFor([] { return !GuiInterface::isProcessing(); }, 10000));
+    const QString previous = theWindow->projectFileName();
+    struct Case {
+        QStringList arguments;
+        QString project;
+        QStringList left;
+    };
+    const Case cases[] = {
+        {{QStringLiteral("a.MVPRJ"), QStringLiteral("notes.txt")},
+         QStringLiteral("a.MVPRJ"),
+         {QStringLiteral("notes.txt")}},
+        {{QStringLiteral("b.prj")}, QStringLiteral("b.prj"), {}},
+        {{QStringLiteral("c.mvprj"), QStringLiteral("d.Prj")}, QStringLiteral("d.Prj"), {}},
+        {{QStringLiteral("e.layout")}, QStringLiteral("d.Prj"), {QStringLiteral("e.layout")}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(theWindow->processArguments(c.arguments), c.left) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(theWindow->projectFileName(), c.project) << c.arguments.join(' ').toStdString();
+    }
+    if (previous.isEmpty()) theWindow->closeProject();
+    else theWindow->processArguments({previous});
+    EXPECT_EQ(theWindow->projectFileName(), previous);
+
+    const QString folder = QDir::currentPath();
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    dialogs->clear();
+    dialogs->answerFile(dir.filePath(QStringLiteral("docks")));
+    theWindow->saveLayout();
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("docks.mvlayout"))));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("docks.layout"))));
+    dialogs->answerFile(QString());  // the restore dialog cancelled
+    theWindow->restoreLayout();
+    const QString filter = didodave::KavoroApplication::instance()->programName() +
+                           QStringLiteral(" Layout Files (*.mvlayout *.layout);;All Files (*)");
+    EXPECT_EQ(dialogs->fileFilters(), (QStringList{filter, QStringLiteral("*.mvlayout *.layout")}));
+    QDir::setCurrent(folder);
+    dialogs->clear();
+}
+
 // The plot files and the pages' command files carry the engine's prefix too, and the plot files
 // of a program without an engine stay in view: the window's Open Item and the plot module's
 // open dialog list both kinds, a page the plot command makes gets a "mvplt" file, the page's

@@ -101,6 +101,9 @@ QString projectName() {
 // The project suffix carries the engine's prefix, as the engine's other file kinds do.
 QString projectSuffix() { return GuiInterface::fileExtension(QStringLiteral("prj")); }
 
+// So does the layout file's; a layout without the prefix is still read.
+QString layoutSuffix() { return GuiInterface::fileExtension(QStringLiteral("layout")); }
+
 // Sets the process's current directory back to the one it had when made.
 class CurrentDirectoryGuard {
 public:
@@ -887,7 +890,8 @@ QStringList KavoroMainWindow::processArguments(const QStringList& arguments) {
     for (GuiModule* module : getModuleList()) rest = module->processArguments(rest);
     QStringList left;
     for (const QString& a : rest) {
-        if (QFileInfo(a).suffix().toLower() == QLatin1String("prj")) projectFile_ = a;
+        const QString suffix = QFileInfo(a).suffix().toLower();
+        if (suffix == projectSuffix().toLower() || suffix == QLatin1String("prj")) projectFile_ = a;
         else left << a;
     }
     return left;
@@ -1331,11 +1335,12 @@ void KavoroMainWindow::defaultLayout(QByteArray& state) {
 }
 
 void KavoroMainWindow::saveLayout() {
-    const QString filter = projectName() + QStringLiteral(" Layout Files (*.layout *.layout);;All Files (*)");
+    const QString filter =
+        projectName() + QStringLiteral(" Layout Files (*.%1 *.layout);;All Files (*)").arg(layoutSuffix());
     QString name = DialogService::instance().saveFileName(this, Application::getDialogTitle(), QDir::currentPath(),
                                                           filter);
     if (name.isEmpty()) return;
-    if (QFileInfo(name).suffix().isEmpty()) name += QStringLiteral(".layout");
+    if (QFileInfo(name).suffix().isEmpty()) name += QLatin1Char('.') + layoutSuffix();
     kavoro::FolderSaveFile file(QFileInfo(name).absoluteFilePath());
     if (!file.open(QIODevice::WriteOnly)) {
         warning(this, Application::getDialogTitle(),
@@ -1353,7 +1358,8 @@ void KavoroMainWindow::saveLayout() {
 
 void KavoroMainWindow::restoreLayout() {
     const QString name = DialogService::instance().openFileName(this, Application::getDialogTitle(),
-                                                                QDir::currentPath(), QStringLiteral("*.layout"));
+                                                                QDir::currentPath(),
+                                                                QStringLiteral("*.%1 *.layout").arg(layoutSuffix()));
     if (name.isEmpty()) return;
     QFile file(name);
     if (!kavoro::openRegularFile(file, QIODevice::ReadOnly)) return;
