@@ -180,6 +180,25 @@ TEST(GeomSet, EdgesBetweenNodesAreFoundNewestFirstAndPointEdgesOnlyForOneNode) {
     EXPECT_EQ(set.findEdge(a, a), newer);
 }
 
+TEST(GeomSet, OfSeveralEdgesBetweenTwoNodesTheOneAttachedToTheFirstLastIsFound) {
+    // An edge re-linked onto b heads b's list although a holds it behind a newer edge to b.
+    GeomSet set;
+    UDNode* a = set.createNode({0, 0, 0});
+    UDNode* b = set.createNode({1, 0, 0});
+    UDNode* c = set.createNode({0, 1, 0});
+    UDNode* d = set.createNode({0, 0, 1});
+    UDEdge* relinked = set.createEdge(a, c);
+    UDEdge* direct = set.createEdge(a, b);
+    set.createEdge(a, d);
+    relinked->setNode(b, 1);
+    EXPECT_EQ(set.findEdge(a, b), direct);
+    EXPECT_EQ(set.findEdge(b, a), relinked);
+    // With one edge between them the answer is that edge from either side.
+    set.edgeContainer().erase(direct);
+    EXPECT_EQ(set.findEdge(a, b), relinked);
+    EXPECT_EQ(set.findEdge(b, a), relinked);
+}
+
 TEST(GeomSet, DestroyingAnElementDetachesWhatIsBuiltOnIt) {
     GeomSet set;
     std::vector<UDNode*> n;

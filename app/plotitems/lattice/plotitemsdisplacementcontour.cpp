@@ -43,7 +43,14 @@ PlotItemsDisplacementContour::PlotItemsDisplacementContour(QObject* parent) : Pl
     plotitems::announceSetting(this, component_, &PlotItemsDisplacementContour::componentChanged);
 }
 
-void PlotItemsDisplacementContour::setComponent(int value) { component_->setValue(value); }
+void PlotItemsDisplacementContour::setComponent(int value) {
+    // The current component given again still asks for a new picture (a change asks through
+    // the attribute).
+    if (value == component_->toInt())
+        requestRegeneration();
+    else
+        component_->setValue(value);
+}
 
 void PlotItemsDisplacementContour::setDisplacementThreshold(const double& value) { threshold_->setValue(value); }
 

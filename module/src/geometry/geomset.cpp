@@ -183,7 +183,8 @@ UDEdge* GeomSet::findEdge(const UDNode* a, const UDNode* b) const {
     };
     // An edge between a and b is in the edge lists of both: the two lists are walked in
     // step, and the end of either ends the search, so that a node with many edges (the hub
-    // of a fan) costs no more than its partner's few.
+    // of a fan) costs no more than its partner's few.  Of several edges between a and b the
+    // answer is the one nearest the head of a's list (the one attached to a last).
     std::pair<UDEdge*, unsigned> atA = a->firstEdge();
     std::pair<UDEdge*, unsigned> atB = b ? b->firstEdge() : std::pair<UDEdge*, unsigned>{nullptr, 0};
     const bool both = b && b != a;
@@ -191,7 +192,17 @@ UDEdge* GeomSet::findEdge(const UDNode* a, const UDNode* b) const {
         if (joins(atA.first)) return atA.first;
         atA = atA.first->nextEdge(atA.second);
         if (!both) continue;
-        if (joins(atB.first)) return atB.first;
+        if (joins(atB.first)) {
+            // Found from b's side: it is the answer when no other edge of b's joins a;
+            // otherwise a's list decides which of them comes first there.
+            UDEdge* found = atB.first;
+            for (atB = found->nextEdge(atB.second); atB.first; atB = atB.first->nextEdge(atB.second))
+                if (joins(atB.first)) {
+                    while (!joins(atA.first)) atA = atA.first->nextEdge(atA.second);
+                    return atA.first;
+                }
+            return found;
+        }
         atB = atB.first->nextEdge(atB.second);
     }
     return nullptr;

@@ -268,6 +268,8 @@ struct Setter {
     // attribute's editing row, nor a restore emits it.  QuietRestore: the slot and the row emit
     // it, a restore stores the value without it.
     Announcing announcing = Announced;
+    // The slot called again with the value it holds still asks for a new picture.
+    bool redrawsOnRepeat = false;
 };
 
 // Each setter slot, invoked through the meta-object by its signature as a connection does,
@@ -374,7 +376,8 @@ TEST(PlotItemDeclarations, SetterSlotsChangeTheAttributeAndAnnounceItOnce) {
         {"PlotItemMaterialProp", "setPlotMaterial(bool)", "", "Plot Material", false},
         {"PlotItemMaterialProp", "setPlotExcavation(bool)", "", "Plot Excavation", false},
         {"PlotItemMaterialSpacialVar", "setContourBy(int)", "contourByChanged(int)", "Property Name", 2},
-        {"PlotItemsDisplacementContour", "setComponent(int)", "componentChanged(int)", "Component", 1, QuietRestore},
+        {"PlotItemsDisplacementContour", "setComponent(int)", "componentChanged(int)", "Component", 1, QuietRestore,
+         true},
         {"PlotItemsDisplacementContour", "setDisplacementThreshold(double)", "displacementThresholdChanged(double)",
          "Disp. mag. threshold ", 0.5},
         {"PlotItemsDisplacementField", "setDisplacementThreshold(double)", "displacementThresholdChanged(double)",
@@ -496,7 +499,8 @@ TEST(PlotItemDeclarations, SetterSlotsChangeTheAttributeAndAnnounceItOnce) {
         // The same value again: nothing changes, nothing is announced.
         ASSERT_TRUE(invoke());
         EXPECT_EQ(attribute->value(), value);
-        EXPECT_EQ(regenerations.count(), bySlot);
+        const int byRepeat = s.redrawsOnRepeat ? 1 : 0;
+        EXPECT_EQ(regenerations.count(), bySlot + byRepeat);
         if (announces) {
             EXPECT_EQ(spy->count(), 1);
         }
@@ -525,7 +529,7 @@ TEST(PlotItemDeclarations, SetterSlotsChangeTheAttributeAndAnnounceItOnce) {
         }
         // The slot regenerates the item exactly when a change through the attribute does (the
         // J-integral's radius and cut-offs wait for its refresh, whichever way they change).
-        const int byAttribute = int(regenerations.count()) - bySlot;
+        const int byAttribute = int(regenerations.count()) - bySlot - byRepeat;
         EXPECT_EQ(bySlot > 0, byAttribute > 0);
         ++changes;
         regenerating += bySlot > 0 ? 1 : 0;

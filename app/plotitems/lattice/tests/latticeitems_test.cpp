@@ -43,6 +43,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QImage>
 #include <QDataStream>
 #include <QDir>
@@ -589,6 +590,33 @@ TEST(DisplacementContourItem, APointPerNodeValuedByTheChosenComponent) {
     EXPECT_EQ(item->processMouseOver(0),
               (QStringList{QStringLiteral("Component: Z Direction"),
                            QStringLiteral("Value = %1").arg(double(contour.records().front().value), 0, 'e', 3)}));
+}
+
+TEST(DisplacementContourItem, EveryComponentSetAsksForAPictureAndTheThresholdOnlyAChange) {
+    auto item = createItem(plotitems::PlotItemsDisplacementContour::kTypeName);
+    auto& contour = as<plotitems::PlotItemsDisplacementContour>(item);
+    QSignalSpy regenerations(item.get(), &didodave::PlotItem::regenerateRequired);
+    QSignalSpy thresholds(&contour, &plotitems::PlotItemsDisplacementContour::displacementThresholdChanged);
+    // Slot calls as a connection makes them, with the regenerations and threshold signals each asks for.
+    const struct {
+        const char* slot;
+        QVariant value;
+        int regenerations, thresholds;
+    } cases[] = {{"setComponent", 0, 1, 0},          {"setComponent", 2, 1, 0},
+                 {"setComponent", 2, 1, 0},          {"setDisplacementThreshold", 1e30, 0, 0},
+                 {"setDisplacementThreshold", 5.0, 1, 1}, {"setDisplacementThreshold", 5.0, 0, 0}};
+    for (const auto& c : cases) {
+        regenerations.clear();
+        thresholds.clear();
+        const bool called = c.value.metaType().id() == QMetaType::Int
+                                ? QMetaObject::invokeMethod(&contour, c.slot, Q_ARG(int, c.value.toInt()))
+                                : QMetaObject::invokeMethod(&contour, c.slot, Q_ARG(double, c.value.toDouble()));
+        ASSERT_TRUE(called) << c.slot;
+        EXPECT_EQ(regenerations.size(), c.regenerations) << c.slot << " " << c.value.toString().toStdString();
+        EXPECT_EQ(thresholds.size(), c.thresholds) << c.slot << " " << c.value.toString().toStdString();
+    }
+    EXPECT_EQ(item->attribute(QStringLiteral("Component"))->value().toInt(), 2);
+    EXPECT_EQ(item->attribute(QStringLiteral("Disp. mag. threshold "))->value().toDouble(), 5.0);
 }
 
 TEST(BoxRange, ContainsItsFacesAndNothingWhenInverted) {
