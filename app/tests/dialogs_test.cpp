@@ -2192,6 +2192,122 @@ TEST(JointTableImport, AMalformedTableImportsNothing) {
     }
 }
 
+// The import form offers the model's joint conditions and then "User Defined", whose choice
+// alone opens the material inputs; the rectangular format locks the translation, rotations
+// and aperture without changing them; the unit switch changes the unit texts only.
+TEST(JointTableImport, TheFormFollowsTheJointConditionsTheFormatAndTheUnits) {
+    voduzavavedur::ModelData& model = globalModelData();
+    window();
+    const bool unitsBefore = model.useFieldUnits;
+    const struct {
+        std::vector<std::string> conditions;
+        bool fieldUnits;
+        QStringList offered;
+        bool materialOpen;
+        QStringList labels;  // tensile strength, cohesion, aperture, translation group
+    } cases[] = {
+        {{"Weak", "Strong"}, false, {"Weak", "Strong", "User Defined"}, false,
+         {"Tensile strength (MPa)", "Cohesion (MPa)", "Aperture (m)",
+          "Translation reference point (m) and rotation (degree)"}},
+        {{}, true, {"User Defined"}, true,
+         {"Tensile strength (psi)", "Cohesion (psi)", "Aperture (in)",
+          "Translation reference point (ft) and rotation (degree)"}},
+    };
+    for (const auto& c : cases) {
+        model.jointConditions = c.conditions;
+        model.useFieldUnits = c.fieldUnits;
+        bool opened = false;
+        whenModal<ImportJointDlg>([&](ImportJointDlg& d) {
+            opened = true;
+            auto* description = child<QComboBox>(d, "descriptionCb");
+            QStringList offered;
+            for (int i = 0; i < description->count(); ++i) offered << description->itemText(i);
+            EXPECT_EQ(offered, c.offered);
+            EXPECT_EQ(description->currentIndex(), 0);
+            const auto materialOpen = [&] {
+                const bool tensile = child<QDoubleSpinBox>(d, "tensileStrengthDsb")->isEnabled();
+                EXPECT_EQ(child<QDoubleSpinBox>(d, "frictionDsb")->isEnabled(), tensile);
+                EXPECT_EQ(child<QDoubleSpinBox>(d, "cohesionDsb")->isEnabled(), tensile);
+                return tensile;
+            };
+            EXPECT_EQ(materialOpen(), c.materialOpen);
+            description->setCurrentIndex(description->count() - 1);
+            EXPECT_TRUE(materialOpen());
+            description->setCurrentIndex(0);
+            EXPECT_EQ(materialOpen(), c.materialOpen);
+            EXPECT_EQ((QStringList{child<QLabel>(d, "tensileStrengthLbl")->text(), child<QLabel>(d, "cohesionLbl")->text(),
+                                   child<QLabel>(d, "apertureLbl")->text(), child<QGroupBox>(d, "refPointGb")->title()}),
+                      c.labels);
+
+            typeInto(child<QDoubleSpinBox>(d, "refNorthDsb"), "12.5");
+            typeInto(child<QDoubleSpinBox>(d, "apertureDsb"), "0.004");
+            auto* rectangular = child<QCheckBox>(d, "useRectangularFormatCkb");
+            click(rectangular);
+            EXPECT_FALSE(child<QGroupBox>(d, "refPointGb")->isEnabled());
+            EXPECT_FALSE(child<QDoubleSpinBox>(d, "rotateDipDsb")->isEnabled());
+            EXPECT_FALSE(child<QLabel>(d, "apertureLbl")->isEnabled());
+            EXPECT_FALSE(child<QDoubleSpinBox>(d, "apertureDsb")->isEnabled());
+            EXPECT_EQ(child<QDoubleSpinBox>(d, "frictionDsb")->isEnabled(), c.materialOpen);
+            click(rectangular);
+            EXPECT_TRUE(child<QDoubleSpinBox>(d, "refNorthDsb")->isEnabled());
+            EXPECT_TRUE(child<QDoubleSpinBox>(d, "apertureDsb")->isEnabled());
+            EXPECT_DOUBLE_EQ(child<QDoubleSpinBox>(d, "refNorthDsb")->value(), 12.5);
+            EXPECT_DOUBLE_EQ(child<QDoubleSpinBox>(d, "apertureDsb")->value(), 0.004);
+            click(child<QPushButton>(d, "cancelBt"));
+        });
+        trigger(fileMenuAction("DFN from a file in &CSV (Kavoro-SKEV) format"));
+        EXPECT_TRUE(opened);
+    }
+    model.jointConditions.clear();
+    model.useFieldUnits = unitsBefore;
+}
+
+// Browse opens in the folder the settings remember, also when the file dialog is then
+// cancelled, and remembers the folder of the file chosen; a cancelled dialog leaves the typed
+// name.
+TEST(JointTableImport, BrowseOpensAndRemembersTheFolderOfTheLastFile) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("tables")));
+    const QString tables = QDir(dir.path()).filePath(QStringLiteral("tables"));
+    QSettings settings;
+    const QVariant before = settings.value(QStringLiteral("ZvGui/path"));
+    settings.setValue(QStringLiteral("ZvGui/path"), dir.path());
+    window();
+    dialogs().clear();
+    bool opened = false;
+    whenModal<ImportJointDlg>([&](ImportJointDlg& d) {
+        opened = true;
+        auto* name = child<QLineEdit>(d, "filenameEdt");
+        typeInto(name, "typed.csv");
+        dialogs().answerFile(QString());
+        click(child<QPushButton>(d, "browseBt"));
+        EXPECT_EQ(name->text(), QStringLiteral("typed.csv"));
+        dialogs().answerFile(QDir(tables).filePath(QStringLiteral("joints.dat")));
+        click(child<QPushButton>(d, "browseBt"));
+        EXPECT_EQ(name->text(), QDir(tables).filePath(QStringLiteral("joints.dat")));
+        EXPECT_EQ(QSettings().value(QStringLiteral("ZvGui/path")).toString(), tables);
+        dialogs().answerFile(QString());
+        click(child<QPushButton>(d, "browseBt"));
+        EXPECT_EQ(name->text(), QDir(tables).filePath(QStringLiteral("joints.dat")));
+        // The settings win over the folder this dialog remembered (another window may have
+        // chosen a file since).
+        QSettings().setValue(QStringLiteral("ZvGui/path"), dir.path());
+        dialogs().answerFile(QString());
+        click(child<QPushButton>(d, "browseBt"));
+        click(child<QPushButton>(d, "cancelBt"));
+    });
+    trigger(fileMenuAction("DFN from a file in &CSV (Kavoro-SKEV) format"));
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(dialogs().fileStarts(), (QStringList{dir.path(), dir.path(), tables, dir.path()}));
+    EXPECT_EQ(dialogs().fileCaptions(), (QStringList{"Open File", "Open File", "Open File", "Open File"}));
+    EXPECT_EQ(dialogs().fileFilters().value(0), QStringLiteral("Joint File  (*.csv *.dat *.txt);;All (*.*)"));
+    EXPECT_TRUE(dialogs().asked().empty()) << dialogs().transcript().toStdString();
+    if (before.isValid())
+        settings.setValue(QStringLiteral("ZvGui/path"), before);
+    else
+        settings.remove(QStringLiteral("ZvGui/path"));
+}
+
 TEST(ExportGridCreation, WritesTheKernelsGridFileAndRefusesABadBox) {
     QTemporaryDir dir;
     window();

@@ -209,6 +209,7 @@ TEST(SpringForcesItem, DrawsEverySpringInRangeColouredByNormalForce) {
 
     // The hover of the first spring names its id plus 1 and the record's midpoint.
     const auto& r = forces.records().front();
+    const auto sixDigits = [](double v) { return QString::number(double(float(v)), 'g', 6); };
     const QStringList hover = item->processMouseOver(0);
     ASSERT_EQ(hover.size(), 2);
     EXPECT_EQ(hover[0], QStringLiteral("ID = %1 Pos=%2,%3,%4")
@@ -282,6 +283,21 @@ TEST(SpringLengthItem, PointsBetweenTheCutOffsColouredByLength) {
     ASSERT_TRUE(item->attribute(QStringLiteral("Cutoff - Maximum"))->setValue(std::numeric_limits<double>::max()));
     item->regenerate();
     EXPECT_NEAR(length.contour().dataMaximum(), *longest * 3.280839895013123, 1e-9);
+    // Hovering a point shows its spring's end nodes, then its length, both in feet; a number
+    // beyond the drawn points adds nothing to the frame's lines.
+    const std::size_t first = std::size_t(std::find_if(lengths.begin(), lengths.end(), [](double l) { return l > 0.0; }) -
+                                           lengths.begin());
+    const kavoro::DVect end1 = lattice().getNodePosition(int(springs()[first]->getNode1Index()), true);
+    const kavoro::DVect end2 = lattice().getNodePosition(int(springs()[first]->getNode2Index()), true);
+    const auto sixDigits = [](double v) { return QString::number(double(float(v)), 'g', 6); };
+    const QStringList hover = item->processMouseOver(0);
+    ASSERT_GE(hover.size(), 2);
+    EXPECT_EQ(hover[hover.size() - 2],
+              QStringLiteral("End1 (%1,%2,%3) End2 (%4,%5,%6)")
+                  .arg(sixDigits(end1.x()), sixDigits(end1.y()), sixDigits(end1.z()), sixDigits(end2.x()),
+                       sixDigits(end2.y()), sixDigits(end2.z())));
+    EXPECT_EQ(hover.back(), QStringLiteral("Length = %1").arg(double(float(lengths[first] * 3.280839895013123)), 0, 'g', -1));
+    EXPECT_EQ(item->processMouseOver(int(length.records().size())), item->processMouseOver(-1));
     runModel().useFieldUnits = false;
 }
 
@@ -377,7 +393,8 @@ TEST(UnbreakableSpringsItem, ADiskAtTheMiddleOfEachUnbreakableSpring) {
             }
         }
         // The hover of the first disk names the spring's two ends.
-        const QStringList hover = item->processMouseOver(0);
+        const auto sixDigits = [](double v) { return QString::number(double(float(v)), 'g', 6); };
+    const QStringList hover = item->processMouseOver(0);
         ASSERT_FALSE(hover.isEmpty());
         ASSERT_TRUE(hover.last().startsWith(QStringLiteral("End1 ("))) << hover.last().toStdString();
         const std::vector<double> ends =
