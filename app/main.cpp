@@ -4,6 +4,7 @@
 // kernel makes its MPI calls from its own thread as well as from the GUI thread, never both at
 // once: MPI is asked for serialised threads.
 #include "commandline.h"
+#include "framework/src/iconresources.h"
 #include "zvapplication.h"
 #include "zvmainwindow.h"
 
@@ -51,7 +52,7 @@ int runApplication(int argc, char** argv) {
     ZvApplication app(qtArgc, qtArgv.data());
     app.setApplicationInfo(QStringLiteral("Fraxo"), FRAXO_VERSION_MAJOR, FRAXO_VERSION_MINOR, ZvApplication::kBuildNumber);
     app.setVersionNumbers(FRAXO_VERSION_MAJOR, FRAXO_VERSION_MINOR);
-    app.showSplashScreen(QStringLiteral(":/gui/splash.PNG"), QString());
+    app.showSplashScreen(QString::fromLatin1(didodave::icons::kSplash), QString());
     app.showStartupMessage(QStringLiteral("Creating main window"));
     auto* window = new ZvMainWindow(nullptr, false);
     window->setStartupFile(line.file);

@@ -6,6 +6,7 @@
 #include "guitesting.h"
 
 #include "framework/src/kavoroapplication.h"
+#include "framework/src/iconresources.h"
 #include "framework/src/plotmodule.h"
 #include "framework/src/plotpage.h"
 #include "framework/src/legend.h"
@@ -27,6 +28,7 @@
 #include "kerneloutput.h"
 #include "modelmanager.h"
 #include "runmodeldlg.h"
+#include "zvapplication.h"
 #include "zvmainwindow.h"
 
 #include "kernel/kernel.h"
@@ -58,6 +60,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QSignalSpy>
+#include <QSplashScreen>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -595,6 +598,38 @@ TEST(DockState, ArrangementsAWindowWritesPassAndDamagedOnesAreRefused) {
     damaged.push_back({"no version marker", noMarker});
     damaged.push_back({"empty", QByteArray()});
     for (const auto& c : damaged) EXPECT_FALSE(didodave::checkDockState(c.state).isEmpty()) << c.what;
+}
+
+// The splash screen as the program asks for it: its picture, and the stored "splash enable"
+// choice read back by the application's start-up.
+TEST(SplashScreen, ShowsTheProgramsPictureUnlessTheStoredChoiceTurnsItOff) {
+    auto* app = qobject_cast<ZvApplication*>(didodave::KavoroApplication::instance());
+    ASSERT_NE(app, nullptr);
+    const bool before = app->splashEnabled();
+    const struct {
+        QVariant stored;  // invalid: nothing stored
+        bool shown;
+    } cases[] = {{QVariant(), true}, {true, true}, {false, false}};
+    for (const auto& c : cases) {
+        QSettings settings;
+        if (c.stored.isValid()) settings.setValue(QStringLiteral("startup/splash enable"), c.stored);
+        else settings.remove(QStringLiteral("startup/splash enable"));
+        settings.sync();
+        app->setApplicationInfo(QStringLiteral("Fraxo"), 3, 0, ZvApplication::kBuildNumber);
+        app->showSplashScreen(QString::fromLatin1(didodave::icons::kSplash), QString());
+        QSplashScreen* splash = app->splashScreen();
+        EXPECT_EQ(splash != nullptr, c.shown) << c.stored.toString().toStdString();
+        if (splash != nullptr) {
+            EXPECT_TRUE(splash->isVisible());
+            EXPECT_EQ(splash->pixmap().size(), QSize(480, 300));
+            // Start-up texts never appear on it.
+            app->showStartupMessage(QStringLiteral("Creating main window"));
+            EXPECT_TRUE(splash->message().isEmpty());
+        }
+        app->destroySplashScreen();
+    }
+    QSettings().remove(QStringLiteral("startup/splash enable"));
+    app->setSplashEnabled(before);
 }
 
 TEST(StartupDialog, RemembersTheChoiceAndCanStopAsking) {

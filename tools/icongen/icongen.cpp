@@ -691,8 +691,44 @@ Box drawBox(QPainter& p, double x, double y, double w, double h, double dx, doub
     return b;
 }
 
+std::map<QString, Draw> drawings();
+
 std::map<QString, Picture> pictures() {
     std::map<QString, Picture> d;
+    // The splash screen: the program's picture (the fractured lattice block) on the left, the
+    // program's name and what it does on the right, on a dark ground.  No version is drawn: the
+    // window title carries it.
+    d["splash"] = [](QPainter& p, QSizeF size) {
+        QLinearGradient ground(0, 0, 0, size.height());
+        ground.setColorAt(0, QColor(38, 52, 78));
+        ground.setColorAt(1, QColor(16, 22, 36));
+        p.fillRect(QRectF(QPointF(0, 0), size), ground);
+        const double side = size.height() * 0.56;
+        const QPointF corner(size.width() * 0.08, (size.height() - side) / 2);
+        p.save();
+        p.translate(corner);
+        p.scale(side / 16.0, side / 16.0);
+        drawings().at(QStringLiteral("zv"))(p, State::Normal);
+        p.restore();
+        const double left = corner.x() + side + size.width() * 0.075;
+        const QRectF text(left, corner.y(), size.width() - left - size.width() * 0.04, side);
+        const double rule = text.top() + side * 0.52;
+        QFont font = p.font();
+        font.setPixelSize(int(size.height() * 0.19));
+        font.setBold(true);
+        p.setFont(font);
+        p.setPen(QColor(240, 242, 248));
+        p.drawText(QRectF(text.left(), text.top(), text.width(), rule - text.top() - 6), Qt::AlignLeft | Qt::AlignBottom,
+                   QStringLiteral("Fraxo"));
+        p.setPen(pen(kRed, size.height() * 0.008));
+        p.drawLine(QPointF(text.left(), rule), QPointF(text.right(), rule));
+        font.setPixelSize(int(size.height() * 0.056));
+        font.setBold(false);
+        p.setFont(font);
+        p.setPen(QColor(175, 195, 225));
+        p.drawText(QRectF(text.left(), rule + 10, text.width(), text.bottom() - rule - 10), Qt::AlignLeft | Qt::AlignTop,
+                   QStringLiteral("Hydraulic fracturing\nsimulation"));
+    };
     // The model block: length L along east (x from -L to 0), width W along north (y from
     // -W/2 to W/2), height H downwards (z from -H to 0); the reference point is the middle of
     // the block's top east edge, where the axes start.

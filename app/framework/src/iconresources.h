@@ -161,10 +161,12 @@ inline constexpr char kAboutKavoro[] = ":/Icons/aboutkavoro.png";
 // pictures as the program's icon).
 inline constexpr char kProgramIcon[] = ":/gui/zv.png";
 inline constexpr char kProgramIconLarge[] = ":/gui/zv256.png";
+// The picture of the splash screen shown while the program starts.
+inline constexpr char kSplash[] = ":/gui/splash.PNG";
 
 // Every icon with the size it is drawn at: row and tool-bar icons 16 by 16, the title-bar
 // buttons 16 by 8, the options dialog's page icons 32 by 32, the about picture 192 by 192, the
-// program's icon 32 by 32 and 256 by 256.
+// program's icon 32 by 32 and 256 by 256, the splash screen 480 by 300.
 inline constexpr IconResource kAll[] = {
     {kAddPlotNormal, 16, 16},       {kAddPlotActive, 16, 16},      {kRegenerateNormal, 16, 16},
     {kRegenerateActive, 16, 16},    {kPrintNormal, 16, 16},        {kPrintActive, 16, 16},
@@ -192,7 +194,7 @@ inline constexpr IconResource kAll[] = {
     {kGeneral, 32, 32},             {kTerminal, 32, 32},           {kSkev, 32, 32},
     {kListing, 32, 32},             {kMail, 32, 32},               {kStartup, 32, 32},
     {kDisplay, 32, 32},             {kMovie, 32, 32},              {kAboutKavoro, 192, 192},
-    {kProgramIcon, 32, 32},         {kProgramIconLarge, 256, 256},
+    {kProgramIcon, 32, 32},         {kProgramIconLarge, 256, 256}, {kSplash, 480, 300},
     {kProjectNew1, 16, 16},
     {kProjectNew2, 16, 16},
     {kProjectOpen1, 16, 16},
