@@ -17,6 +17,7 @@
 #include "modeldata/unitconversion.h"
 #include "studies/resetlattice.h"
 
+#include <QCoreApplication>
 #include <QDoubleValidator>
 #include <QIcon>
 #include <QPixmap>
@@ -545,7 +546,9 @@ void ZvGui::on_clusterCloneBt_clicked() {
 
 void ZvGui::on_clusterImportBt_clicked() {
     const bool read = importFromDataset(this, model_->useFieldUnits, [this](voduzavavedur::ModelData& other) {
+        // The window stays served while a long list of boreholes is appended.
         for (const voduzavavedur::ZvBorehole& b : other.boreholes) {
+            QCoreApplication::processEvents();
             model_->boreholes.push_back(b);
             boreholes_->appendRecordRow(b);
         }

@@ -29,6 +29,7 @@
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -420,6 +421,34 @@ TEST(BoreholeTable, ImportsTheBoreholesOfAnotherDataset) {
     ASSERT_EQ(f.model.boreholes.size(), 5u);
     EXPECT_EQ(rowTexts(p.view(), 4), (QStringList{"Well A", "1", "3.937", "0.00036", "30.19109"}));
     EXPECT_EQ(rowTexts(p.view(), 3), rowTexts(p.view(), 4)) << "the first import, converted by the switch";
+}
+
+TEST(BoreholeTable, ImportKeepsTheWindowServedBetweenBoreholes) {
+    // The window is served between the boreholes of an import, not only once the whole import
+    // has ended: an event posted when the first row appears is handled before the last one.
+    Fixture f;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("three.xml"));
+    {
+        QFile file(path);
+        BatchSimulation batch;
+        ZvData2File writer(&f.model);
+        ASSERT_TRUE(writer.writeBd(&file, batch, nullptr)) << writer.errorString().toStdString();
+    }
+    Page p(&f.model);
+    dialogs().clear();
+    dialogs().answerFile(path);
+    std::size_t seen = 0;
+    bool posted = false;
+    QObject::connect(p.view()->model(), &QAbstractItemModel::rowsInserted, &p.page, [&] {
+        if (posted) return;
+        posted = true;
+        QTimer::singleShot(0, &p.page, [&] { seen = f.model.boreholes.size(); });
+    });
+    click(p.page.form().clusterImportBt);
+    ASSERT_EQ(f.model.boreholes.size(), 6u) << dialogs().transcript().toStdString();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(seen, 4u) << "the event posted with the first imported row waited for the end of the import";
 }
 
 TEST(InjectionRateSchedule, AddsAfterTheLastRowAndRefusesAnIntervalThatDoesNotEnd) {
