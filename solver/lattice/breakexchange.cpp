@@ -306,18 +306,46 @@ void Lattice::breakAcrossRanks(Global& global, const std::vector<SpringMechRecor
     std::unordered_map<long long, std::int64_t> selected;
     for (long long k = counts[0]; k < counts[0] + counts[1]; ++k)
         selected.emplace(decided[static_cast<std::size_t>(k)], k - counts[0]);
+    // The selected ghost springs held here, which no candidate of this process stands for, by
+    // their places: each breaks just before the first own candidate of a later place, so that
+    // the breaks (and their events) follow the selection's order.
+    std::vector<std::pair<std::int64_t, SpringList::Position>> ghosts;
+    const SpringList::Position ghostStart = ownSpringEnd();
+    for (long long k = counts[0]; k < counts[0] + counts[1]; ++k) {
+        const qint64 index = domain->getSpringLocalID(decided[static_cast<std::size_t>(k)]);
+        if (index >= ghostStart && index < springs_.size()) ghosts.emplace_back(k - counts[0], index);
+    }
+    auto ghost = ghosts.cbegin();
+    const auto breakGhostsBefore = [&](std::int64_t place) {
+        for (; ghost != ghosts.cend() && ghost->first < place; ++ghost) {
+            breakPlace_ = ghost->first;
+            breakGhostSpring(global, ghost->second);
+            breakPlace_ = kBreakPlaceAfterSelection;
+        }
+    };
     for (SpringMechRecord* record : ordered) {
         if (const auto it = selected.find(breakOrderId(*record->spring)); it != selected.end()) {
+            breakGhostsBefore(it->second);
             breakPlace_ = it->second;
             breakSpring(*record);
             breakPlace_ = kBreakPlaceAfterSelection;
         }
         applySpringForces(*record);
     }
+    breakGhostsBefore(kBreakPlaceAfterSelection);
     // A facet that broke here may have lowered this process's mechanical step; the selection's
     // size is rank 0's, so every process takes part or none.
     stepAgreement_.springsBroke = counts[1] > 0;
     if (counts[1] > 0) synchronizeTimestep(global);
+}
+
+void Lattice::breakGhostSpring(Global& global, SpringList::Position position) {
+    SpringMechRecord record = springRecordBase(global, 0);
+    record.spring = springs_[position];
+    record.position = position;
+    if (record.spring == nullptr || record.spring->isBroken()) return;
+    if (!setUpSpring(record, global.materials(), global.getLatticeConstants(), global.getResolution())) return;
+    breakSpring(record);
 }
 
 void Lattice::localTimeValues(const Global& global, double* local) const {

@@ -106,6 +106,30 @@ void Lattice::visitSpring(SpringMechRecord& record, SpringList::Position positio
     applySpringForces(record);
 }
 
+void Lattice::visitGhostJointSprings(const Global& global, std::vector<BrokenSpringList>& broken) {
+    const SpringList::Position count = springs_.size();
+    const SpringList::Position ghostStart = ownSpringEnd();
+    if (ghostStart >= count) return;
+    const std::array<std::uint64_t, 4> key{springs_.changeCount(), static_cast<std::uint64_t>(count),
+                                           static_cast<std::uint64_t>(ghostStart), Spring::settleJointWrites()};
+    if (key != ghostJointSpringsKey_) {
+        ghostJointSprings_.clear();
+        for (SpringList::Position i = ghostStart; i < count; ++i) {
+            const SpringML* spring = springs_[i];
+            if (spring != nullptr && (spring->joint() != nullptr || spring->flatJoint() != nullptr))
+                ghostJointSprings_.push_back(i);
+        }
+        ghostJointSpringsKey_ = key;
+    }
+    if (ghostJointSprings_.empty()) return;
+    const double* constants = global.getLatticeConstants();
+    const double resolution = global.getResolution();
+    const std::vector<MaterialRecord>& materials = global.materials();
+    SpringMechRecord record = springRecordBase(global, 0);
+    for (const SpringList::Position i : ghostJointSprings_)
+        visitSpring(record, i, materials, constants, resolution, &broken[0]);
+}
+
 SpringMechRecord Lattice::springRecordBase(const Global& global, int threadIndex) const {
     const double* constants = global.getLatticeConstants();
     const double resolution = global.getResolution();
@@ -284,8 +308,13 @@ void Lattice::forceDisplacement(Global& global, bool fluidCoupled, bool simplifi
                 for (std::vector<VisitMembership>& list : lattice.visitMemberships_) list.clear();
             }
         } notesDropped{*this};
-        springs_.runParallel([this, &global, &broken, byArrays, withFlatJoints, withJoints, loopMotion](
-                                 SpringList::Position first, SpringList::Position end, int index, int) {
+        // Over several processes the loop stops at the first ghost spring: a spring whose ends
+        // are both ghosts moves no node this process owns, and its owners break it (the
+        // breakage selection tells every process which springs broke).  The ghosts that carry
+        // a joint or a flat joint follow on the calling thread.
+        springs_.runParallelRange(0, ownSpringEnd(), [this, &global, &broken, byArrays, withFlatJoints, withJoints,
+                                                      loopMotion](SpringList::Position first, SpringList::Position end,
+                                                                  int index, int) {
             if (loopMotion) {
                 for (SpringList::Position span = first; span < end; span += SpringLoopMotion::kSpan) {
                     const SpringList::Position spanEnd = std::min(end, span + SpringLoopMotion::kSpan);
@@ -303,6 +332,7 @@ void Lattice::forceDisplacement(Global& global, bool fluidCoupled, bool simplifi
             else
                 updateSpringChunk(global, first, end, index, broken);
         });
+        visitGhostJointSprings(global, broken);
         if (notesVisitMemberships_) replayVisitMemberships();
         // Every position went through the loop: the spans it formed hold for the next step.
         if (withFlatJoints) flatJointArrays_->noteGeometryFormed();

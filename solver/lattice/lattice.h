@@ -1012,8 +1012,18 @@ public:
     // candidates (ordered as in one process) to rank 0, which selects the springs to break with
     // the latency and loose-node rules of one process, and every process breaks the selected
     // springs it holds and applies every candidate's forces; when any spring was selected, the
-    // time values are then made the whole model's (synchronizeTimestep).  Collective.
+    // time values are then made the whole model's (synchronizeTimestep).  The ghost springs,
+    // which the spring loop leaves to their owners, are broken from the selection too
+    // (breakGhostSpring).  Collective.
     void breakAcrossRanks(Global& global, const std::vector<SpringMechRecord*>& ordered);
+    // Breaks the ghost spring at position as its owners broke it in this step's selection: its
+    // flags, break time and end nodes' counts, its crack's fluid joint and its share of the
+    // step lowering and the events, from the set-up of its geometry and materials (the spring
+    // loop does not visit it, so it carries no force of its own).
+    void breakGhostSpring(Global& global, SpringList::Position position);
+    // Visits the ghost springs that carry a joint or a flat joint (ghostJointSprings_), in list
+    // order on the calling thread, as the spring loop visits its springs.
+    void visitGhostJointSprings(const Global& global, std::vector<BrokenSpringList>& broken);
     // While an MPI domain is active: global's mechanical time step, simulation time and time
     // step become their smallest over the processes (one reduction), and so does the lattice's
     // step where it was global's.  A break lowers the mechanical step only on the processes that
@@ -1195,6 +1205,10 @@ public:
     // The end of the nodes this process owns in the node array: while an MPI domain is active
     // its own node count (the own nodes come first), else every node.
     std::int64_t ownNodeEnd() const;
+    // The end of the springs this process computes in the spring list: while an MPI domain is
+    // active the first ghost spring (both ends ghosts; the ghosts come after the own and the
+    // boundary springs), else every spring.
+    SpringList::Position ownSpringEnd() const;
     // True when this process counts spring in the whole model's tallies: while an MPI domain
     // is active, when it owns the spring's first end node (and so holds the spring), else
     // always.
@@ -1600,6 +1614,14 @@ private:
         double pressure = 0.0;
     };
     std::vector<std::vector<PendingCrackJoint>> pendingCrackJoints_;
+    // Over several processes, the ghost springs that carry a joint or a flat joint, by list
+    // position, and what the list was taken from (the list's changes and size, the first
+    // ghost's position, the springs' joint writes).  The step's kernels decide such a spring's
+    // joint state (its failure, its flat joint's contacts) on every process that holds it,
+    // and the fluid's pipes at it read that state: the spring loop leaves the other ghost
+    // springs out, these are visited after it (visitGhostJointSprings).
+    std::vector<SpringList::Position> ghostJointSprings_;
+    std::array<std::uint64_t, 4> ghostJointSpringsKey_{};
     // The cluster links and tallies the visits of a spring loop on several threads leave to
     // replayVisitMemberships, one list per thread of the loop: the spring's list position, the
     // spring, and what the visit left (its links come first at that position, then its

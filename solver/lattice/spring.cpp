@@ -350,6 +350,7 @@ JointBlockTable<Block>& jointBlockTable() {
 } // namespace
 
 void SpringData::shareJointState(const JointState& values) {
+    noteJointWrite();
     auto& table = jointBlockTable<JointState>();
     JointState* shared = nullptr;
     {

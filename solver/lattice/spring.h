@@ -237,6 +237,11 @@ public:
     // spring that moves to another position of the list is not a write here: the list's owner
     // reports it (SpringList::changeCount).
     static void noteRowStateWrite() { rowStateWrites_.note(); }
+    // Every write in the process of a spring's joint or flat-joint record is noted, so that a
+    // list of the springs that carry one can tell cheaply that it may be out of date (see
+    // WriteEpoch).  Called by one thread while no loop writes springs.
+    static void noteJointWrite() { jointWrites_.note(); }
+    static std::uint64_t settleJointWrites() { return jointWrites_.settle(); }
     // Called by one thread while no loop writes springs.
     static std::uint64_t settleRowStateWrites() { return rowStateWrites_.settle(); }
     bool broken() const { return broken_; }
@@ -333,6 +338,7 @@ protected:
     }
     void setContactFlatJoint(FlatJoint* flatJoint) {
         clearRowMark();
+        noteJointWrite();
         if (Facet* values = facetValues()) {
             values->flatJoint = flatJoint;
         } else {
@@ -382,6 +388,8 @@ private:
     inline static std::atomic<std::uint64_t> fluidStateWrites_{0};
     // See noteRowStateWrite.
     inline static WriteEpoch rowStateWrites_;
+    // See noteJointWrite.
+    inline static WriteEpoch jointWrites_;
     // See noteEndWrite.
     inline static WriteEpoch endWrites_;
     // The user-defined spring model and the spring's data object of it; most models have none.
@@ -565,11 +573,13 @@ public:
     // setJoint wrote stay (joints removed again inside "Exclude Joint" layers).
     void clearJointRecord() {
         clearRowMark();
+        noteJointWrite();
         if (jointState_ != nullptr && jointState_->joint != nullptr) jointState().joint = nullptr;
     }
     // Points the spring at another record of the same joint; the spring's joint values stay.
     void setJointRecord(JointProp* joint) {
         clearRowMark();
+        noteJointWrite();
         if (jointState_ != nullptr ? jointState_->joint != joint : joint != nullptr) jointState().joint = joint;
     }
     // The joint values; a spring that never crossed a joint answers the defaults.

@@ -62,6 +62,22 @@ std::int64_t Lattice::ownNodeEnd() const {
     return facade->MPIDomain()->getOwnNodeCount();
 }
 
+SpringList::Position Lattice::ownSpringEnd() const {
+    // The ghosts close the list: the first one is found by halving, a look-up per halving.
+    const SpringList::Position count = springs_.size();
+    if (count == 0 || !springs_.isGhost(count - 1)) return count;
+    SpringList::Position low = 0;
+    SpringList::Position high = count - 1;
+    while (low < high) {
+        const SpringList::Position middle = low + (high - low) / 2;
+        if (springs_.isGhost(middle))
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    return low;
+}
+
 bool Lattice::tallies(const SpringML& spring) const { return spring.getNode1Index() < ownNodeEnd(); }
 
 void Lattice::accumulateStimulatedAreaForces(SpringML& spring) {

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <vector>
 
 namespace mpitest {
@@ -32,7 +33,25 @@ struct PullOutcome {
     std::vector<double> strengthFactors;
     std::vector<bool> held;  // decomposed: which nodes this process holds
     int steps = 0;
+    // Decomposed: the ghost springs without a joint or flat joint that were ghosts before and
+    // after the pull, and how many of them the pull changed the force of.
+    int ghostSprings = 0;
+    int ghostSpringsComputed = 0;
 };
+
+// The forces of the ghost springs without a joint or flat joint that the process holds, by
+// global spring id.
+inline std::map<qint64, kavoro::DVect> plainGhostSpringForces(voduzavavedur::Global& g,
+                                                             const didodave::MPIDomainSimple& domain) {
+    std::map<qint64, kavoro::DVect> forces;
+    const auto& springs = g.lattice()->getSprings();
+    for (std::int64_t i = 0; i < springs.size(); ++i) {
+        const voduzavavedur::SpringML* s = springs[i];
+        if (!springs.isGhost(i) || s->joint() != nullptr || s->flatJoint() != nullptr) continue;
+        forces.emplace(domain.getSpringGlobalID(i), s->force());
+    }
+    return forces;
+}
 
 // The node count and the largest spring id plus one of g's whole model, as one process holds it.
 inline std::int64_t wholeNodeCount(voduzavavedur::Global& g) { return g.lattice()->getNodes().size(); }
@@ -51,10 +70,20 @@ inline PullOutcome pullAndRecord(voduzavavedur::Global& g, double side, const di
                                  std::int64_t nodeCount, std::int64_t springCount, double stepsPerCall) {
     PullOutcome outcome;
     pullAlongX(g, side);
+    std::map<qint64, kavoro::DVect> ghostForces;
+    if (domain != nullptr) ghostForces = plainGhostSpringForces(g, *domain);
     const double dt = g.values().mechanicalTimeStep;
     for (int call = 0; call < 2; ++call) {
         g.cycle(stepsPerCall * dt, 1.0, false, true, false, false, false, false, false);
         outcome.steps += static_cast<int>(g.values().stepCount);
+    }
+    if (domain != nullptr) {
+        for (const auto& [id, force] : plainGhostSpringForces(g, *domain)) {
+            const auto before = ghostForces.find(id);
+            if (before == ghostForces.end()) continue;
+            ++outcome.ghostSprings;
+            if (!(before->second == force)) ++outcome.ghostSpringsComputed;
+        }
     }
     outcome.positions.assign(static_cast<std::size_t>(nodeCount), kavoro::DVect());
     outcome.velocities.assign(static_cast<std::size_t>(nodeCount), kavoro::DVect());

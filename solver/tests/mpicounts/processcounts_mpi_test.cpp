@@ -136,6 +136,12 @@ TEST_F(ProcessCounts, PulledBlockOnAnyProcessCountMatchesOneProcess) {
                         2.0 * longestSpring, longestSpring);
         mpitest::expectAsOneProcess(one, many);
         mpitest::expectEverySpringHeld(one, many);
+        // The steps leave the ghost springs to their owners: the pull moved their ends, yet
+        // no process updated a ghost spring's force.
+        int ghosts = many.ghostSprings;
+        ASSERT_EQ(MPI_Allreduce(MPI_IN_PLACE, &ghosts, 1, MPI_INT, MPI_SUM, MPI_COMM_WORLD), MPI_SUCCESS);
+        EXPECT_GT(ghosts, 0) << "the cut must leave ghost springs for the check to mean anything";
+        EXPECT_EQ(many.ghostSpringsComputed, 0) << "ghost springs whose force a process updated";
         facade.deleteMpi();
     }
 }
